@@ -1,0 +1,373 @@
+#!/usr/bin/python3
+"""The vendor's web server as the setup stub sees it: HTTPS on 127.0.0.1 for the name localhost,
+serving the manifest, the full setup and the agreement page, with the faults that a real network
+and a misconfigured server produce.
+
+usage: server.py [--config cfg.json] [--port N] [--cert F --key F] [--log F] [--ready-file F]
+                 [--lifetime S] [--fullsetup F]
+
+Configuration (JSON; relative paths are taken from the configuration file's folder):
+  {"port": 8443, "cert": "server.crt", "key": "server.key", "log": "requests.jsonl",
+   "lifetime": 600,
+   "routes": {"/path": {"body": "text" | "body_file": "file", "status": 200,
+                        "content_type": "...", "headers": {"X": "y"},
+                        "fault": "none" | "html404" | "no_length" | "wrong_length"
+                                 | "extra_bytes" | "cut" | "slow",
+                        "announce": N, "extra": N, "cut_after": N, "chunk": N, "delay": S,
+                        "http10": false}}}
+Faults:
+  html404       status 404 with an HTML page (the route's body, or a stock page)
+  no_length     no Content-Length; the body ends when the connection closes
+                ("http10": true answers as HTTP/1.0, else HTTP/1.1 with Connection: close)
+  wrong_length  announces "announce" bytes (default body + 4096), sends the body and closes
+  extra_bytes   announces the body's length, then sends "extra" more bytes (default 4096)
+  cut           announces the body's length, sends "cut_after" bytes (default half) and
+                resets the connection
+  slow          sends "chunk" bytes (default 4096) every "delay" seconds (default 0.05)
+"chunk" and "delay" pace any route's body. Inline bodies may hold "{port}", replaced by the
+listening port. Paths without a route answer with the stock 404 page.
+
+HEAD answers with GET's status and headers and no body. Every request becomes one JSON line in
+the log: method, path, the headers of interest, status and the body bytes sent. The server prints
+"READY <port>" (and writes the port to --ready-file) once it listens, and stops after --lifetime
+seconds or on a request for /__shutdown.
+"""
+
+import argparse
+import http.server
+import json
+import os
+import socket
+import ssl
+import struct
+import sys
+import threading
+import time
+
+DEFAULT_LIFETIME = 600
+SHUTDOWN_PATH = "/__shutdown"
+LOGGED_HEADERS = ("Host", "User-Agent", "Accept", "Range", "Cache-Control", "Pragma",
+                  "If-Modified-Since", "If-None-Match", "Connection", "Content-Length")
+NOT_FOUND_PAGE = (b"<!DOCTYPE html>\n<html><head><title>404 Not Found</title></head>\n"
+                  b"<body><h1>Not Found</h1><p>The requested URL was not found on this server.</p>"
+                  b"</body></html>\n")
+AGREEMENT_PAGE = ("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>用户协议</title></head>\n"
+                  "<body><h1>像素港湾 用户协议</h1><p>Pixelharbour user agreement and privacy policy "
+                  "(test copy).</p></body></html>\n")
+FAULTS = ("none", "html404", "no_length", "wrong_length", "extra_bytes", "cut", "slow")
+
+MANIFEST_PATH = "/pixelharbour_version.json"
+SETUP_PATH = "/installer/pixelharbour-1.2.0.1-official-setup.exe"
+AGREEMENT_PATH = "/useragreement.html"
+
+
+class ConfigError(Exception):
+    pass
+
+
+class Route:
+    def __init__(self, spec, base_dir):
+        if not isinstance(spec, dict):
+            raise ConfigError("a route must be an object")
+        self.fault = spec.get("fault", "none")
+        if self.fault not in FAULTS:
+            raise ConfigError("unknown fault %r" % self.fault)
+        if "body_file" in spec:
+            self.body_file = os.path.join(base_dir, spec["body_file"])
+            if not os.path.isfile(self.body_file):
+                raise ConfigError("body_file %s does not exist" % self.body_file)
+            self.inline = None
+        else:
+            self.body_file = None
+            self.inline = spec.get("body", "")
+        self.status = int(spec.get("status", 404 if self.fault == "html404" else 200))
+        default_type = "text/html; charset=utf-8" if self.fault == "html404" else "application/octet-stream"
+        self.content_type = spec.get("content_type", default_type)
+        self.headers = dict(spec.get("headers", {}))
+        self.announce = spec.get("announce")
+        self.extra = int(spec.get("extra", 4096))
+        self.cut_after = spec.get("cut_after")
+        self.chunk = int(spec.get("chunk", 4096 if self.fault == "slow" else 65536))
+        self.delay = float(spec.get("delay", 0.05 if self.fault == "slow" else 0))
+        self.http10 = bool(spec.get("http10", False))
+        if self.chunk <= 0:
+            raise ConfigError("chunk must be positive")
+
+    def body(self, port):
+        # Read on every request: a test may replace the file between requests.
+        if self.body_file:
+            with open(self.body_file, "rb") as f:
+                return f.read()
+        if self.fault == "html404" and not self.inline:
+            return NOT_FOUND_PAGE
+        if isinstance(self.inline, str):
+            return self.inline.replace("{port}", str(port)).encode("utf-8")
+        raise ConfigError("body must be a string")
+
+
+def default_routes(fullsetup):
+    routes = {
+        MANIFEST_PATH: {
+            "body": '{"version": "1.2.0.1", "download_url": '
+                    '"https://localhost:{port}' + SETUP_PATH + '"}\n',
+            "content_type": "application/json",
+        },
+        AGREEMENT_PATH: {"body": AGREEMENT_PAGE, "content_type": "text/html; charset=utf-8"},
+    }
+    if fullsetup:
+        routes[SETUP_PATH] = {"body_file": os.path.abspath(fullsetup)}
+    return routes
+
+
+class RequestLog:
+    def __init__(self, path):
+        self._lock = threading.Lock()
+        self._file = open(path, "a", encoding="utf-8") if path else None
+
+    def write(self, record):
+        if not self._file:
+            return
+        with self._lock:
+            self._file.write(json.dumps(record, ensure_ascii=False) + "\n")
+            self._file.flush()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "PixelharbourVendorSim/1.0"
+    sys_version = ""
+    aborted = False
+
+    def log_message(self, format, *args):  # the JSON log replaces the console log
+        pass
+
+    def do_GET(self):
+        self._answer(send_body=True)
+
+    def do_HEAD(self):
+        self._answer(send_body=False)
+
+    def do_POST(self):
+        self._answer(send_body=True)
+
+    def _answer(self, send_body):
+        record = {
+            "time": round(time.time(), 3),
+            "method": self.command,
+            "path": self.path,
+            "headers": {h: self.headers[h] for h in LOGGED_HEADERS if h in self.headers},
+        }
+        sent = 0
+        try:
+            path = self.path.split("?", 1)[0]
+            if path == SHUTDOWN_PATH:
+                record["status"] = 200
+                self._send_simple(200, b"bye\n", send_body)
+                self.server.stop_soon()
+                return
+            route = self.server.routes.get(self.path) or self.server.routes.get(path)
+            if route is None:
+                record["status"] = 404
+                self._send_simple(404, NOT_FOUND_PAGE, send_body, "text/html; charset=utf-8")
+                return
+            record["status"] = route.status
+            record["fault"] = route.fault
+            sent = self._send_route(route, send_body)
+        except (ConnectionError, ssl.SSLError, OSError) as error:
+            record["error"] = type(error).__name__
+        finally:
+            record["sent"] = sent
+            self.server.log.write(record)
+
+    def _send_simple(self, status, body, send_body, content_type="text/plain"):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if send_body:
+            self.wfile.write(body)
+
+    def _send_route(self, route, send_body):
+        body = route.body(self.server.port)
+        fault = route.fault
+        length = len(body)
+        limit = length  # body bytes to send
+        announce = length
+        close = False
+        if fault == "no_length":
+            announce = None
+            close = True
+            if route.http10:
+                self.protocol_version = "HTTP/1.0"
+        elif fault == "wrong_length":
+            announce = int(route.announce) if route.announce is not None else length + 4096
+            close = True
+        elif fault == "extra_bytes":
+            body = body + bytes((i * 7 + 1) & 0xFF for i in range(route.extra))
+            limit = len(body)
+            close = True
+        elif fault == "cut":
+            limit = int(route.cut_after) if route.cut_after is not None else length // 2
+            close = True
+
+        self.send_response(route.status)
+        self.send_header("Content-Type", route.content_type)
+        if announce is not None:
+            self.send_header("Content-Length", str(announce))
+        for name, value in route.headers.items():
+            self.send_header(name, value)
+        if close and self.protocol_version == "HTTP/1.1":
+            self.send_header("Connection", "close")
+        self.end_headers()
+        if close:
+            self.close_connection = True
+        if not send_body:
+            self.wfile.flush()
+            return 0
+
+        sent = 0
+        while sent < limit:
+            piece = body[sent:min(limit, sent + route.chunk)]
+            self.wfile.write(piece)
+            self.wfile.flush()
+            sent += len(piece)
+            if route.delay and sent < limit:
+                time.sleep(route.delay)
+        self.wfile.flush()
+        if fault == "cut":
+            self._reset()
+        return sent
+
+    def _reset(self):
+        # An abortive close (RST), as when the network drops, not an orderly end of the body.
+        sock = self.connection
+        try:
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        except OSError:
+            pass
+        self.aborted = True
+        self.close_connection = True
+
+
+class VendorServer(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, address, routes, context, log):
+        super().__init__(address, Handler)
+        self.port = self.server_address[1]
+        self.routes = routes
+        self.context = context
+        self.log = log
+
+    def finish_request(self, request, client_address):
+        # The TLS handshake runs in the request's own thread, so a client that stalls in it
+        # holds up nobody else.
+        try:
+            request.settimeout(30)
+            tls = self.context.wrap_socket(request, server_side=True)
+        except (ssl.SSLError, OSError) as error:
+            self.log.write({"time": round(time.time(), 3), "event": "tls_error",
+                            "error": str(error)})
+            return
+        handler = None
+        try:
+            handler = self.RequestHandlerClass(tls, client_address, self)
+        finally:
+            if handler is not None and not handler.aborted:
+                # An orderly end: close_notify goes out, without waiting for the client's.
+                try:
+                    tls.setblocking(False)
+                    tls.unwrap()
+                except (ssl.SSLError, OSError, ValueError):
+                    pass
+            try:
+                tls.close()
+            except OSError:
+                pass
+
+    def shutdown_request(self, request):
+        try:
+            request.close()
+        except OSError:
+            pass
+
+    def stop_soon(self):
+        threading.Thread(target=self.shutdown, daemon=True).start()
+
+
+def load_config(path):
+    if not path:
+        return {}, os.getcwd()
+    with open(path, encoding="utf-8") as f:
+        config = json.load(f)
+    if not isinstance(config, dict):
+        raise ConfigError("the configuration must be a JSON object")
+    return config, os.path.dirname(os.path.abspath(path))
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description="Vendor web server simulator (HTTPS).")
+    parser.add_argument("--config")
+    parser.add_argument("--port", type=int)
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    parser.add_argument("--log")
+    parser.add_argument("--ready-file")
+    parser.add_argument("--lifetime", type=float)
+    parser.add_argument("--fullsetup", help="file served as the full setup by the default routes")
+    args = parser.parse_args(argv)
+
+    try:
+        config, base = load_config(args.config)
+
+        def setting(name, relative=False):
+            value = getattr(args, name, None)
+            if value is not None:
+                return value
+            value = config.get(name)
+            if relative and value is not None:
+                value = os.path.join(base, value)
+            return value
+
+        cert, key = setting("cert", True), setting("key", True)
+        if not cert or not key:
+            raise ConfigError("a server certificate and key are needed (--cert, --key)")
+        port = setting("port")
+        port = 8443 if port is None else int(port)
+        lifetime = setting("lifetime")
+        lifetime = DEFAULT_LIFETIME if lifetime is None else float(lifetime)
+        specs = config.get("routes")
+        if specs is None:
+            specs = default_routes(args.fullsetup)
+        elif args.fullsetup:
+            specs = dict(default_routes(args.fullsetup), **specs)
+        routes = {path: Route(spec, base) for path, spec in specs.items()}
+    except (ConfigError, OSError, ValueError, TypeError) as error:
+        print("server.py: %s" % error, file=sys.stderr)
+        return 2
+
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    log = RequestLog(setting("log", True))
+    server = VendorServer(("127.0.0.1", port), routes, context, log)
+
+    timer = threading.Timer(lifetime, server.shutdown)
+    timer.daemon = True
+    timer.start()
+    ready_file = setting("ready_file")
+    if ready_file:
+        with open(ready_file + ".tmp", "w") as f:
+            f.write("%d\n" % server.port)
+        os.replace(ready_file + ".tmp", ready_file)
+    print("READY %d" % server.port, flush=True)
+    try:
+        server.serve_forever(poll_interval=0.2)
+    finally:
+        timer.cancel()
+        server.server_close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
