@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-#include <cstring>
 #include <limits>
 
 #include "kit/core/text.h"
@@ -27,6 +26,38 @@ uint32_t Read32(const uint8_t* p) {
 // True when [offset, offset + length) lies inside a buffer of `size` bytes.
 bool InBounds(size_t size, uint64_t offset, uint64_t length) {
   return offset <= size && length <= size - offset;
+}
+
+// Inflates raw deflate data that must yield exactly `expected` bytes. The buffer grows with what
+// the data really produces, so a member that only claims a huge size costs no memory, and one
+// byte beyond `expected` is enough to see a member that produces more than it claimed.
+bool Inflate(const uint8_t* data, uint32_t size, size_t expected, std::vector<uint8_t>& out) {
+  constexpr size_t kFirstChunk = 64 * 1024;
+  const size_t capacity = expected < std::numeric_limits<size_t>::max() ? expected + 1 : expected;
+  z_stream stream{};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
+  stream.next_in = const_cast<Bytef*>(data);
+  stream.avail_in = size;
+  size_t produced = 0;
+  int rc = Z_OK;
+  for (;;) {
+    if (produced == out.size()) {
+      if (out.size() >= capacity) break;
+      const size_t grown = out.size() < kFirstChunk ? kFirstChunk : out.size() * 2;
+      out.resize(grown < capacity && grown > out.size() ? grown : capacity);
+    }
+    const size_t room = out.size() - produced;
+    stream.next_out = out.data() + produced;
+    stream.avail_out = room > 0x40000000u ? 0x40000000u : static_cast<uInt>(room);
+    const uInt before = stream.avail_out;
+    rc = inflate(&stream, Z_NO_FLUSH);
+    produced += before - stream.avail_out;
+    if (rc == Z_STREAM_END || rc != Z_OK) break;
+  }
+  inflateEnd(&stream);
+  if (rc != Z_STREAM_END || produced != expected) return false;
+  out.resize(produced);
+  return true;
 }
 
 bool NamesMatch(std::string_view stored, std::string_view wanted) {
@@ -122,28 +153,13 @@ std::optional<std::vector<uint8_t>> ZipArchive::Read(const Entry& entry, size_t 
   if (!InBounds(size, dataOffset, entry.compressedSize)) return std::nullopt;
   const uint8_t* data = base + dataOffset;
 
-  std::vector<uint8_t> out(entry.uncompressedSize);
+  const size_t expected = entry.uncompressedSize;
+  std::vector<uint8_t> out;
   if (entry.method == 0) {
     if (entry.compressedSize != entry.uncompressedSize) return std::nullopt;
-    if (!out.empty()) std::memcpy(out.data(), data, out.size());
+    out.assign(data, data + expected);
   } else if (entry.method == 8) {
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return std::nullopt;
-    // One byte of spare room shows a member that inflates to more than it declared.
-    uint8_t spare = 0;
-    stream.next_in = const_cast<Bytef*>(data);
-    stream.avail_in = entry.compressedSize;
-    stream.next_out = out.empty() ? &spare : out.data();
-    stream.avail_out = out.empty() ? 1u : static_cast<uInt>(out.size());
-    int rc = inflate(&stream, Z_FINISH);
-    if ((rc == Z_BUF_ERROR || rc == Z_OK) && stream.avail_out == 0 && !out.empty()) {
-      stream.next_out = &spare;
-      stream.avail_out = 1;
-      rc = inflate(&stream, Z_FINISH);
-    }
-    const uLong produced = stream.total_out;
-    inflateEnd(&stream);
-    if (rc != Z_STREAM_END || produced != out.size()) return std::nullopt;
+    if (!Inflate(data, entry.compressedSize, expected, out)) return std::nullopt;
   } else {
     return std::nullopt;
   }

@@ -1,0 +1,83 @@
+// The Win32 half of a window's paint manager: it owns the window's WindowModel, paints it with
+// GDI (double-buffered, PNG images with alpha, fonts at the window's scale), feeds it the mouse
+// and keyboard, shows the system edit box for a focused CEditUI, keeps the drop shadow and
+// applies DPI changes. Process-wide: the module instance, the skin archive and the message loop.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "kit/core/notify.h"
+#include "kit/core/window_model.h"
+
+namespace kit {
+
+class CControlUI;
+class INotifyUI;
+
+// Where layouts and images come from. Only the archive held in memory is supported.
+enum ResourceType { UILIB_FILE = 1, UILIB_ZIP = 2, UILIB_RESOURCE = 3, UILIB_ZIPRESOURCE = 4 };
+
+class CPaintManagerUI {
+ public:
+  CPaintManagerUI();
+  ~CPaintManagerUI();
+  CPaintManagerUI(const CPaintManagerUI&) = delete;
+  CPaintManagerUI& operator=(const CPaintManagerUI&) = delete;
+
+  // --- process-wide ---
+  static void SetInstance(HINSTANCE instance);
+  static HINSTANCE GetInstance();
+  static void SetResourceType(int type);
+  static int GetResourceType();
+  // Copies the bytes and opens the archive before returning; only the first call counts.
+  static bool SetResourceZip(const void* data, unsigned size, const wchar_t* password = nullptr);
+  // Runs until WM_QUIT: every message is first offered to the kit's pre-translation for its
+  // own windows, then translated and dispatched.
+  static void MessageLoop();
+  // The pre-translation step, for nested loops (modal runs). True: consumed.
+  static bool TranslateMessage(const MSG* msg);
+
+  // --- one window ---
+  // Binds the manager to its native window; the window procedure then hands it every message.
+  void Init(HWND window);
+  HWND GetPaintWindow() const;
+  // Builds the window's control tree from an archive member (the window's skin file).
+  bool LoadLayout(std::wstring_view skinFile);
+  WindowModel& Model();
+  CControlUI* GetRoot() const;
+  CControlUI* FindControl(std::wstring_view name) const;  // exact name; nullptr when absent
+
+  // Handles the messages the kit takes care of (paint, size, mouse, keyboard, focus, caption
+  // hit test, shadow tracking). True when the message was consumed; `result` then holds what
+  // the window procedure returns.
+  bool MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+  // --- DPI and scale ---
+  // Scale = MulDiv(dpi, 100, 96); rebuilds the fonts, drops the cached images, resizes the
+  // window (unless maximised) by new scale / old scale with its top-left corner fixed, and
+  // asks for a new layout.
+  void SetDPI(int dpi);
+  int GetScale() const;  // per cent, 100 until a DPI is handed over
+
+  // --- painting ---
+  void Invalidate();  // the whole client area
+  void Invalidate(const RECT& rc);
+
+  // --- notifications ---
+  void AddNotifier(INotifyUI* notifier);
+  void RemoveNotifier(INotifyUI* notifier);
+
+  // Detaches from the window: removes it from the pre-translation list and the notifier
+  // list, destroys the shadow and releases the control tree's registrations.
+  void Shutdown();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace kit

@@ -1,0 +1,99 @@
+"""The test PKI: WinVerifyTrust under Wine (verify_probe.exe) on unsigned, signed, other-signer,
+untrusted-root and tampered copies of a real program, and make-pki.sh's reuse of its output."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import benchwine
+import pki
+
+TRUST_E_NOSIGNATURE = "0x800b0100"
+TRUST_E_BAD_DIGEST = "0x80096010"
+CERT_TRUST_IS_UNTRUSTED_ROOT = "0x00000020"
+
+
+def verify(path):
+    result = benchwine.run(benchwine.tool("tools/pki/verify_probe.exe"), benchwine.winpath(path))
+    if result.returncode != 0:
+        raise AssertionError("verify_probe failed: %s" % result.stderr)
+    return benchwine.key_values(result.stdout)
+
+
+class PkiTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.pki_dir = pki.build_pki(benchwine.BUILD_DIR)
+        cls.signer = pki.signer_name(benchwine.BUILD_DIR)
+        cls.tmp = tempfile.TemporaryDirectory(prefix="bench-pki-")
+        cls.program = benchwine.tool("tools/fullsetup/fullsetup_sim.exe")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def copy(self, name):
+        return os.path.join(self.tmp.name, name)
+
+    def test_verification_results(self):
+        unsigned = shutil.copyfile(self.program, self.copy("unsigned.exe"))
+        signed = {which: pki.sign(self.program, self.copy(which + ".exe"), which, self.pki_dir)
+                  for which in pki.SIGNERS}
+        tampered = shutil.copyfile(signed["good"], self.copy("tampered.exe"))
+        with open(tampered, "r+b") as f:
+            f.seek(0x400)  # inside the code, covered by the digest
+            byte = f.read(1)[0]
+            f.seek(0x400)
+            f.write(bytes([byte ^ 0x01]))
+
+        cases = [
+            # file, WinVerifyTrust result, signer chain status, signer
+            (unsigned, TRUST_E_NOSIGNATURE, "none", "none"),
+            (signed["good"], "0x00000000", "0x00000000", self.signer),
+            (signed["other"], "0x00000000", "0x00000000", "Someone Else Ltd"),
+            # Wine passes an untrusted root; only the chain status shows it.
+            (signed["untrusted"], "0x00000000", CERT_TRUST_IS_UNTRUSTED_ROOT, self.signer),
+            (tampered, TRUST_E_BAD_DIGEST, None, None),
+        ]
+        for path, result, chain, signer in cases:
+            with self.subTest(file=os.path.basename(path)):
+                got = verify(path)
+                self.assertEqual(got["result"], result)
+                if chain is not None:
+                    self.assertEqual(got["chain_error"], chain)
+                if signer is not None:
+                    self.assertEqual(got["signer"], signer)
+
+    def test_sign_refuses_an_unknown_signer(self):
+        with self.assertRaises(ValueError):
+            pki.sign(self.program, self.copy("x.exe"), "nobody", self.pki_dir)
+        result = subprocess.run(
+            [os.path.join(pki.PKI_TOOLS, "sign.sh"), self.program, self.copy("y.exe"), "nobody", self.pki_dir],
+            capture_output=True, text=True)
+        self.assertEqual(result.returncode, 2)
+        self.assertFalse(os.path.exists(self.copy("y.exe")))
+
+    def test_make_pki_keeps_a_complete_set_and_renews_for_another_signer(self):
+        out = self.copy("pki")
+        pki.make_pki(out, "First Signer")
+        stamps = {name: os.stat(os.path.join(out, name)).st_mtime_ns for name in os.listdir(out)}
+        with open(os.path.join(out, "root-ca.crt"), "rb") as f:
+            root = f.read()
+        pki.make_pki(out, "First Signer")
+        self.assertEqual({name: os.stat(os.path.join(out, name)).st_mtime_ns for name in os.listdir(out)}, stamps)
+
+        pki.make_pki(out, "Second Signer")
+        with open(os.path.join(out, "signer-cn.txt")) as f:
+            self.assertEqual(f.read().strip(), "Second Signer")
+        with open(os.path.join(out, "root-ca.crt"), "rb") as f:
+            self.assertNotEqual(f.read(), root)
+
+        os.remove(os.path.join(out, "other.key"))
+        pki.make_pki(out, "Second Signer")
+        self.assertTrue(os.path.isfile(os.path.join(out, "other.key")))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
