@@ -11,19 +11,20 @@
 #include <string>
 
 #include "event_record.h"
+#include "pipeline/messages.h"
 #include "sim_config.h"
 
 namespace {
 
-// The stub's private messages; the numbers are the protocol between the two programs.
-constexpr UINT kInstallProgress = 2025;
-constexpr UINT kInstallFinished = 2026;
-constexpr UINT kSetupUseNow = 3026;
-constexpr UINT kSetupClose = 3027;
+// The stub's private messages and window names: the protocol between the two programs.
+constexpr UINT kInstallProgress = WM_INSTALL_PROGRESS;
+constexpr UINT kInstallFinished = WM_INSTALL_FINISHED;
+constexpr UINT kSetupUseNow = WM_SETUP_USE_NOW;
+constexpr UINT kSetupClose = WM_SETUP_CLOSE;
 
-constexpr wchar_t kWizardClass[] = L"Pixelharbour_Install_Class";
-constexpr wchar_t kWizardTitle[] = L"像素港湾-在线安装";
-constexpr wchar_t kOwnTitle[] = L"像素港湾 Setup";
+constexpr const wchar_t* kWizardClass = kWizardWindowClass;
+constexpr const wchar_t* kWizardTitle = kWizardWindowTitle;
+constexpr const wchar_t* kOwnTitle = kFullSetupWindowTitle;
 constexpr wchar_t kOwnClass[] = L"Pixelharbour_FullSetup_Sim";
 
 constexpr UINT_PTR kStepTimer = 1;

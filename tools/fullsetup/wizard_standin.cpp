@@ -10,13 +10,14 @@
 #include <string>
 
 #include "event_record.h"
+#include "pipeline/messages.h"
 
 namespace {
 
-constexpr UINT kInstallProgress = 2025;
-constexpr UINT kInstallFinished = 2026;
-constexpr UINT kSetupUseNow = 3026;
-constexpr UINT kSetupClose = 3027;
+constexpr UINT kInstallProgress = WM_INSTALL_PROGRESS;
+constexpr UINT kInstallFinished = WM_INSTALL_FINISHED;
+constexpr UINT kSetupUseNow = WM_SETUP_USE_NOW;
+constexpr UINT kSetupClose = WM_SETUP_CLOSE;
 constexpr UINT_PTR kTimeoutTimer = 1;
 
 struct FileCloser {
@@ -40,7 +41,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     case kInstallFinished: {
       Write(fullsetup::EventRecord("finished"));
       if (g_answer) {
-        HWND setup = FindWindowW(nullptr, L"像素港湾 Setup");
+        HWND setup = FindWindowW(nullptr, kFullSetupWindowTitle);
         const bool posted = setup && PostMessageW(setup, g_answer, 0, 0);
         Write(fullsetup::EventRecord("answered").Number("message", g_answer).Flag("found", setup != nullptr).Flag("posted", posted));
       }
@@ -76,9 +77,9 @@ int wmain(int argc, wchar_t** argv) {
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = WindowProc;
   wc.hInstance = instance;
-  wc.lpszClassName = L"Pixelharbour_Install_Class";
+  wc.lpszClassName = kWizardWindowClass;
   if (!RegisterClassExW(&wc)) return 1;
-  HWND window = CreateWindowExW(0, wc.lpszClassName, L"像素港湾-在线安装", WS_POPUP, 0, 0, 100, 100,
+  HWND window = CreateWindowExW(0, wc.lpszClassName, kWizardWindowTitle, WS_POPUP, 0, 0, 100, 100,
                                 nullptr, nullptr, instance, nullptr);
   if (!window) return 1;
   SetTimer(window, kTimeoutTimer, timeout_ms, nullptr);
