@@ -3,6 +3,14 @@
 
 namespace kit {
 
+// Layout values come from layout files: absurd ones saturate instead of overflowing.
+inline int SaturatingAdd(long long a, long long b) {
+  const long long sum = a + b;
+  if (sum > 2147483647LL) return 2147483647;
+  if (sum < -2147483647LL - 1) return -2147483647 - 1;
+  return static_cast<int>(sum);
+}
+
 struct Point {
   int x = 0;
   int y = 0;
@@ -20,8 +28,8 @@ struct Rect {
   int right = 0;
   int bottom = 0;
 
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
+  int Width() const { return SaturatingAdd(right, -static_cast<long long>(left)); }
+  int Height() const { return SaturatingAdd(bottom, -static_cast<long long>(top)); }
   bool IsEmpty() const { return right <= left || bottom <= top; }
   bool Contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
 };

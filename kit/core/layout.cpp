@@ -3,22 +3,35 @@
 #include "kit/core/values.h"
 
 namespace kit {
+namespace {
+
+int Sum(long long a, long long b) { return SaturatingAdd(a, b); }
+
+}  // namespace
 
 Rect PlaceFloating(const FloatPlacement& placement, const Rect& container, int scale) {
   const int x = ScaleValue(placement.pos.x, scale);
   const int y = ScaleValue(placement.pos.y, scale);
   Rect rc;
-  rc.left = x >= 0 ? container.left + x : container.right + x;
-  rc.top = y >= 0 ? container.top + y : container.bottom + y;
-  rc.right = rc.left + ScaleValue(placement.width, scale);
-  rc.bottom = rc.top + ScaleValue(placement.height, scale);
+  rc.left = Sum(x >= 0 ? container.left : container.right, x);
+  rc.top = Sum(y >= 0 ? container.top : container.bottom, y);
+  rc.right = Sum(rc.left, ScaleValue(placement.width, scale));
+  rc.bottom = Sum(rc.top, ScaleValue(placement.height, scale));
   if (placement.hasAnchors) {
-    const int width = container.Width();
-    const int height = container.Height();
-    rc.left += static_cast<int>(width * placement.anchorLeft);
-    rc.right += static_cast<int>(width * placement.anchorRight);
-    rc.top += static_cast<int>(height * placement.anchorTop);
-    rc.bottom += static_cast<int>(height * placement.anchorBottom);
+    const double width = static_cast<double>(container.Width());
+    const double height = static_cast<double>(container.Height());
+    auto part = [](double size, double fraction) {
+      const double v = size * fraction;
+      // Out-of-range fractions are clamped; NaN adds nothing.
+      if (v != v) return 0LL;
+      if (v < -2e9) return -2000000000LL;
+      if (!(v < 2e9)) return 2000000000LL;
+      return static_cast<long long>(v);
+    };
+    rc.left = Sum(rc.left, part(width, placement.anchorLeft));
+    rc.right = Sum(rc.right, part(width, placement.anchorRight));
+    rc.top = Sum(rc.top, part(height, placement.anchorTop));
+    rc.bottom = Sum(rc.bottom, part(height, placement.anchorBottom));
   }
   return rc;
 }
@@ -33,7 +46,7 @@ std::vector<Rect> StackVertically(const std::vector<StackItem>& items, const Rec
       ++flexible;
     }
   }
-  long long remaining = area.Height() - fixedTotal;
+  long long remaining = static_cast<long long>(area.Height()) - fixedTotal;
   if (remaining < 0) remaining = 0;
   const int share = flexible > 0 ? static_cast<int>(remaining / flexible) : 0;
   const int rest = flexible > 0 ? static_cast<int>(remaining % flexible) : 0;
@@ -51,16 +64,17 @@ std::vector<Rect> StackVertically(const std::vector<StackItem>& items, const Rec
       height = share + (flexibleSeen == flexible ? rest : 0);
     }
     const int width = item.fixedWidth > 0 ? ScaleValue(item.fixedWidth, scale) : area.Width();
-    placed.push_back(Rect{area.left, top, area.left + width, top + height});
-    top += height;
+    const int bottom = Sum(top, height);
+    placed.push_back(Rect{area.left, top, Sum(area.left, width), bottom});
+    top = bottom;
   }
   return placed;
 }
 
 Rect PlaceTabPage(int fixedWidth, int fixedHeight, const Rect& area, int scale) {
   Rect rc = area;
-  if (fixedWidth > 0) rc.right = rc.left + ScaleValue(fixedWidth, scale);
-  if (fixedHeight > 0) rc.bottom = rc.top + ScaleValue(fixedHeight, scale);
+  if (fixedWidth > 0) rc.right = Sum(rc.left, ScaleValue(fixedWidth, scale));
+  if (fixedHeight > 0) rc.bottom = Sum(rc.top, ScaleValue(fixedHeight, scale));
   return rc;
 }
 
@@ -70,7 +84,7 @@ Rect ProgressFillRect(const Rect& bar, int minValue, int maxValue, int value) {
   if (value > maxValue) value = maxValue;
   const long long filled = (static_cast<long long>(value) - minValue) * bar.Width() /
                            (static_cast<long long>(maxValue) - minValue);
-  return Rect{bar.left, bar.top, bar.left + static_cast<int>(filled), bar.bottom};
+  return Rect{bar.left, bar.top, Sum(bar.left, filled), bar.bottom};
 }
 
 bool InCaptionBand(Point pt, Size client, const Rect& caption) {

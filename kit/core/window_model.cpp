@@ -136,8 +136,10 @@ void WindowModel::ReadResources(const XmlElement& document) {
 
 void WindowModel::ApplyWindowAttributes(const XmlElement& root) {
   WindowAttributes& a = m_attributes;
-  for (const auto& [key, value] : root.attributes) {
-    auto is = [&](std::string_view known) { return EqualsIgnoreAsciiCase(key, known); };
+  for (const auto& attribute : root.attributes) {
+    const std::string& key = attribute.first;
+    const std::string& value = attribute.second;
+    auto is = [&key](std::string_view known) { return EqualsIgnoreAsciiCase(key, known); };
     if (is("size")) {
       a.hasSize = true;
       a.size = ScaleSize(ParseSize(value), m_scale);

@@ -32,6 +32,12 @@ void ApplyFloat(std::string_view value, bool& floating, FloatPlacement& placemen
   floating = true;
 }
 
+// |b - a|, saturated for absurd values.
+int Distance(int a, int b) {
+  const long long d = std::llabs(static_cast<long long>(b) - a);
+  return d > 2147483647LL ? 2147483647 : static_cast<int>(d);
+}
+
 }  // namespace
 
 CControlUI::CControlUI() = default;
@@ -50,8 +56,8 @@ bool CControlUI::SetAttribute(std::string_view name, std::string_view value) {
     const Rect r = ParseRect(value);
     m_placement.pos.x = r.left >= 0 ? r.left : r.right;
     m_placement.pos.y = r.top >= 0 ? r.top : r.bottom;
-    m_placement.width = std::abs(r.right - r.left);
-    m_placement.height = std::abs(r.bottom - r.top);
+    m_placement.width = Distance(r.left, r.right);
+    m_placement.height = Distance(r.top, r.bottom);
     NeedUpdate();
   } else if (is("float")) {
     ApplyFloat(value, m_float, m_placement);
@@ -260,8 +266,8 @@ void CControlUI::AddImage(const PaintTarget& target, const Rect& rc,
   op.rect = rc;
   const ImageSpec& first = op.candidates.front();
   if (first.hasDest) {
-    op.rect = Rect{rc.left + first.dest.left, rc.top + first.dest.top, rc.left + first.dest.right,
-                   rc.top + first.dest.bottom};
+    op.rect = Rect{SaturatingAdd(rc.left, first.dest.left), SaturatingAdd(rc.top, first.dest.top),
+                   SaturatingAdd(rc.left, first.dest.right), SaturatingAdd(rc.top, first.dest.bottom)};
   }
   if (op.rect.IsEmpty()) return;
   op.round = target.round;

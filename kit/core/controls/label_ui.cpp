@@ -31,7 +31,9 @@ bool CLabelUI::SetAttribute(std::string_view name, std::string_view value) {
 Rect CLabelUI::GetTextRect() const {
   const Rect pad = ScaleInsets(m_textPadding, Scale());
   const Rect& rc = GetPos();
-  return Rect{rc.left + pad.left, rc.top + pad.top, rc.right - pad.right, rc.bottom - pad.bottom};
+  return Rect{SaturatingAdd(rc.left, pad.left), SaturatingAdd(rc.top, pad.top),
+              SaturatingAdd(rc.right, -static_cast<long long>(pad.right)),
+              SaturatingAdd(rc.bottom, -static_cast<long long>(pad.bottom))};
 }
 
 void CLabelUI::PaintText(const PaintTarget& target) const {

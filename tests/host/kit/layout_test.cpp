@@ -27,6 +27,21 @@ TEST(PlaceFloatingTest, Table) {
             (Rect{50, 336, 231, 352}));
 }
 
+TEST(PlaceFloatingTest, AbsurdValuesSaturate) {
+  const Rect page{0, 0, 600, 400};
+  const Rect far = PlaceFloating({{2147483647, 16}, 2147483647, 12}, page, 200);
+  EXPECT_EQ(far.left, 2147483647);
+  EXPECT_EQ(far.right, 2147483647) << "no wrap to a negative edge";
+  EXPECT_EQ(far.bottom, 56);
+  const Rect odd = PlaceFloating({{0, 0}, 10, 10, true, 1e300, -1e300, 0.0 / 0.0, 0}, page, 100);
+  EXPECT_EQ(odd.left, 2000000000);
+  EXPECT_EQ(odd.top, -2000000000);
+  EXPECT_EQ(odd.right, 10) << "a NaN fraction adds nothing";
+  const auto stacked = StackVertically({{0, 2147483647}, {0, 2147483647}}, page, 100);
+  EXPECT_EQ(stacked[1].top, 2147483647);
+  EXPECT_EQ(stacked[1].bottom, 2147483647);
+}
+
 TEST(StackVerticallyTest, FixedAndSharedHeights) {
   const Rect area{0, 0, 600, 400};
   auto placed = StackVertically({{600, 100}, {0, 0}, {200, 0}}, area, 100);

@@ -1,0 +1,70 @@
+// The entry of the online setup stub: one copy at a time, COM on the UI thread, the skin from
+// the program's own resources, the wizard window and the kit's message loop.
+#include <windows.h>
+#include <objbase.h>
+
+#include "app/main_wnd.h"
+#include "app/process_hardening.h"
+#include "kit/win32/dpi.h"
+#include "kit/win32/paint_manager.h"
+#include "pipeline/messages.h"
+
+namespace {
+
+constexpr DWORD kWizardStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;  // 0x00CC0000
+constexpr int kWizardCreateWidth = 600;
+constexpr int kWizardCreateHeight = 400;
+
+// The kit copies the bytes and opens the archive before returning, so the resource can be
+// released at once. A skin that does not arrive makes the window's creation fail in the kit.
+void RegisterSkinArchive(HINSTANCE instance) {
+  kit::CPaintManagerUI::SetResourceType(kit::UILIB_ZIPRESOURCE);
+  const HRSRC resource = FindResourceW(instance, L"IDR_ZIPRES", L"ZIPRES");
+  if (!resource) return;
+  const HGLOBAL loaded = LoadResource(instance, resource);
+  const DWORD size = SizeofResource(instance, resource);
+  if (loaded && size != 0) {
+    if (const void* bytes = LockResource(loaded)) {
+      kit::CPaintManagerUI::SetResourceZip(bytes, size);
+    }
+  }
+  FreeResource(loaded);
+}
+
+// The kit's effects need Direct3D 9; only the system folder's copy counts.
+void ProbeDirect3D() {
+  if (!ph::LoadSystemLibrary(L"d3d9.dll")) {
+    MessageBoxW(nullptr, L"加载 d3d9.dll 失败，一些特效可能无法显示！", L"信息提示",
+                MB_OK | MB_ICONWARNING);
+  }
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  ph::HardenProcess();
+
+  if (FindWindowW(kWizardWindowClass, kWizardWindowTitle)) return 0;
+  if (FAILED(CoInitialize(nullptr))) return 0;
+
+  kit::CPaintManagerUI::SetInstance(instance);
+  RegisterSkinArchive(instance);
+  ProbeDirect3D();
+
+  // The window owns the object from here: it deletes itself once the native window is gone.
+  auto* wizard = new ph::CMainWnd();
+  const HWND window = wizard->Create(nullptr, kWizardWindowTitle, kWizardStyle, 0, 0, 0,
+                                     kWizardCreateWidth, kWizardCreateHeight);
+  // Without a native window nothing could ever post the quit message; the object is left alone
+  // because a half-made window may already have deleted it.
+  if (window && IsWindow(window)) {
+    // The show command is ignored on purpose: the wizard always opens normally.
+    ShowWindow(window, SW_SHOW);
+    wizard->setDPI(kit::QueryPrimaryMonitorDpi());
+    wizard->CenterWindow();
+    kit::CPaintManagerUI::MessageLoop();
+  }
+
+  CoUninitialize();
+  return 0;
+}

@@ -1,0 +1,319 @@
+#include "app/main_wnd.h"
+
+#include <shellapi.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "app/prompt_dialogs.h"
+#include "app/system_check.h"
+#include "app/wizard_sizing.h"
+#include "common/build_settings.h"
+#include "common/trace.h"
+#include "kit/core/controls/button_ui.h"
+#include "kit/core/controls/check_box_ui.h"
+#include "kit/core/controls/edit_ui.h"
+#include "kit/core/controls/label_ui.h"
+#include "kit/core/controls/progress_ui.h"
+#include "kit/core/controls/tab_layout_ui.h"
+#include "location/folder_picker.h"
+#include "location/install_location.h"
+#include "pipeline/fetch_json_thread.h"
+#include "pipeline/full_setup_launch.h"
+#include "pipeline/messages.h"
+
+namespace ph {
+
+namespace {
+
+constexpr std::size_t kTraceCapacity = 128;
+constexpr int kOptionsPage = 0;
+constexpr int kInstallingPage = 1;
+constexpr int kFinishedPage = 2;
+constexpr WORD kWindowIconId = 107;
+// How long the resolved folder stays on the screen before the installing page.
+constexpr DWORD kResolvedFolderPauseMs = 500;
+constexpr wchar_t kBrowseStartWhenEmpty[] = L"C:\\Program Files\\";
+constexpr wchar_t kAgreementPath[] = L"/useragreement.html";
+constexpr wchar_t kTooOldText[] = L"本程序要求 Windows 10 或更高版本。";
+constexpr wchar_t kTooOldCaption[] = L"系统不兼容";
+
+struct HandleCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using ScopedHandle = std::unique_ptr<void, HandleCloser>;
+
+bool IsTicked(const kit::COptionUI* box) { return box && box->IsSelected(); }
+
+}  // namespace
+
+const wchar_t* CMainWnd::GetWindowClassName() const { return kWizardWindowClass; }
+
+std::wstring CMainWnd::GetSkinFile() {
+  try {
+    return L"installDlg.xml";
+  } catch (...) {
+    throw "CMainWnd::GetSkinFile";
+  }
+}
+
+void CMainWnd::InitWindow() {
+  try {
+    BindControls();
+    if (m_editInstallPath) m_editInstallPath->SetText(PrefillInstallPath());
+
+    const HWND hwnd = GetHWND();
+    if (!hwnd || !IsWindow(hwnd)) throw "Failed to get valid window handle in InitWindow";
+
+    const HINSTANCE module = GetModuleHandleW(nullptr);
+    const HICON bigIcon = LoadIconW(module, MAKEINTRESOURCEW(kWindowIconId));
+    const HICON smallIcon = LoadIconW(module, MAKEINTRESOURCEW(kWindowIconId));
+    if (bigIcon && smallIcon) {
+      SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
+      SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
+    }
+  } catch (...) {
+    throw "CMainWnd::Init";
+  }
+}
+
+void CMainWnd::BindControls() {
+  auto bind = [this](auto*& field, const wchar_t* name) {
+    using Control = std::remove_reference_t<decltype(*field)>;
+    field = dynamic_cast<Control*>(m_pm.FindControl(name));
+  };
+  bind(m_wizardTab, L"wizardTab");
+  bind(m_progressLabel, L"progressLabel");
+  bind(m_progressInstall, L"progressInstall");
+  bind(m_chkAgree, L"chkAgree");
+  bind(m_btnAgreement, L"btnAgreement");
+  bind(m_btnPrivacyPolicy, L"btnPrivacyPolicy");
+  bind(m_btnCustomInstall, L"btnCustomInstall");
+  bind(m_btnAction, L"btnAction");
+  bind(m_btnClose, L"btnClose");
+  bind(m_editInstallPath, L"editInstallPath");
+  bind(m_btnBrowse, L"btnBrowse");
+  bind(m_chkDesktopShortcut, L"chkDesktopShortcut");
+  bind(m_chkTaskbarShortcut, L"chkTaskbarShortcut");
+  bind(m_chkStartMenuShortcut, L"chkStartMenuShortcut");
+  bind(m_chkUserExperienceProgram, L"chkUserExperienceProgram");
+  bind(m_btnClose_successpage, L"btnClose_successpage");
+  bind(m_btnUse, L"btnUse");
+}
+
+void CMainWnd::OnFinalMessage(HWND hWnd) {
+  try {
+    WindowImplBase::OnFinalMessage(hWnd);
+    PostQuitMessage(0);
+  } catch (...) {
+    throw "CMainWnd::OnFinalMessage";
+  }
+  delete this;
+}
+
+void CMainWnd::Notify(kit::TNotifyUI& msg) { OnControlNotify(msg); }
+
+void CMainWnd::OnControlNotify(kit::TNotifyUI& msg) {
+  if (msg.sType != kit::kNotifyClick || !msg.pSender) {
+    WindowImplBase::Notify(msg);
+    return;
+  }
+  const kit::CControlUI* sender = msg.pSender;
+  auto is = [sender](const kit::CControlUI* control) { return control && control == sender; };
+
+  if (is(m_btnAgreement) || is(m_btnPrivacyPolicy)) {
+    OpenAgreementPage();
+  } else if (is(m_btnCustomInstall)) {
+    // The box changes its state only after this notification: not selected yet means the user
+    // is ticking it.
+    FoldOrUnfoldPanel(m_btnCustomInstall->IsSelected());
+  } else if (is(m_btnAction)) {
+    RunInstallSequence();
+  } else if (is(m_btnClose)) {
+    ShowCancelInstallHint();
+  } else if (is(m_btnBrowse)) {
+    BrowseForInstallFolder();
+  } else if (is(m_btnClose_successpage)) {
+    NotifyFullSetup(WM_SETUP_CLOSE);
+  } else if (is(m_btnUse)) {
+    NotifyFullSetup(WM_SETUP_USE_NOW);
+  } else {
+    WindowImplBase::Notify(msg);
+  }
+}
+
+LRESULT CMainWnd::HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam,
+                                      bool& handled) {
+  return OnSetupMessage(message, wParam, lParam, handled);
+}
+
+LRESULT CMainWnd::OnSetupMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
+  // Nothing here marks a message handled: the kit always goes on with its own processing.
+  switch (message) {
+    case WM_DPICHANGED:
+      AdjustWindowSize(wParam, handled);
+      return 0;
+    case WM_INSTALL_PROGRESS:
+      ShowProgress(static_cast<int>(wParam));
+      return static_cast<LRESULT>(wParam);
+    case WM_INSTALL_FINISHED:
+      if (m_wizardTab) m_wizardTab->SelectItem(kFinishedPage);
+      return 0;
+    case WM_DOWNLOAD_COMPLETE:
+      LaunchFullSetup(reinterpret_cast<std::wstring*>(lParam));
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+// ---- sizing ----
+
+unsigned CMainWnd::KitScale() const { return static_cast<unsigned>(m_pm.GetScale()); }
+
+void CMainWnd::setDPI(int dpi) {
+  TraceFormat(kTraceCapacity, L"setDPI: Received DPI = %d\n", dpi);
+  const int step = SnapDpiToStep(dpi);
+  if (!m_firstSetDPI && step == m_currentDPI) return;
+  m_pm.SetDPI(step);
+  m_currentDPI = step;
+  m_firstSetDPI = false;
+  TraceFormat(kTraceCapacity, L"setDPI: Updated m_currentDPI = %d\n", step);
+  if (kit::CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
+}
+
+LRESULT CMainWnd::AdjustWindowSize(WPARAM wParam, bool& handled) {
+  setDPI(LOWORD(wParam));
+  if (!m_hWnd || !IsWindow(m_hWnd)) return 0;
+
+  RECT window = {};
+  GetWindowRect(m_hWnd, &window);
+  const unsigned scale = KitScale();
+  const int width = ScaledWindowLength(scale, kWizardLogicalWidth);
+  const int page = m_wizardTab ? m_wizardTab->GetCurSel() : kOptionsPage;
+  const int height =
+      ScaledWindowLength(scale, WizardLogicalHeight(page, IsTicked(m_btnCustomInstall)));
+  // The rectangle Windows suggests is not used: the corner stays, the size is the step's.
+  SetWindowPos(m_hWnd, nullptr, window.left, window.top, width, height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  TraceFormat(kTraceCapacity, L"AdjustWindowSize: New Size = %dx%d, Scale = %.2f, Page = %d\n",
+              width, height, static_cast<double>(scale) / 100.0, page);
+  if (kit::CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
+  handled = false;
+  return 0;
+}
+
+void CMainWnd::FoldOrUnfoldPanel(bool selectedBeforeClick) {
+  RECT window = {};
+  GetWindowRect(m_hWnd, &window);
+  const unsigned scale = KitScale();
+  const int width = ScaledWindowLength(scale, kWizardLogicalWidth);
+  if (!selectedBeforeClick) {
+    // Unfolding also brings the window to the top.
+    SetWindowPos(m_hWnd, nullptr, 0, 0, width, ScaledWindowLength(scale, kWizardUnfoldedHeight),
+                 SWP_NOMOVE | SWP_NOACTIVATE);
+  } else {
+    SetWindowPos(m_hWnd, nullptr, window.left, window.top, width,
+                 ScaledWindowLength(scale, kWizardFoldedHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+void CMainWnd::FoldForInstalling() {
+  RECT window = {};
+  GetWindowRect(m_hWnd, &window);
+  const unsigned scale = KitScale();
+  SetWindowPos(m_hWnd, nullptr, window.left, window.top,
+               ScaledWindowLength(scale, kWizardLogicalWidth),
+               ScaledWindowLength(scale, kWizardFoldedHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// ---- options page ----
+
+void CMainWnd::OpenAgreementPage() {
+  const std::wstring address = std::wstring(L"https://") + settings::kServer + kAgreementPath;
+  ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void CMainWnd::RunInstallSequence() {
+  if (!IsTicked(m_chkAgree)) {
+    ShowWarningDialog();
+    return;
+  }
+  if (!IsWindows10OrLater()) {
+    MessageBoxW(m_hWnd, kTooOldText, kTooOldCaption, MB_OK | MB_ICONWARNING);
+    return;
+  }
+  const std::wstring folder =
+      ResolveInstallPath(m_editInstallPath ? m_editInstallPath->GetText() : std::wstring());
+  if (m_editInstallPath) {
+    m_editInstallPath->SetText(folder);
+    m_editInstallPath->Invalidate();
+  }
+  UpdateWindow(m_hWnd);
+  // The user sees the resolved folder for a moment; no worker exists yet.
+  Sleep(kResolvedFolderPauseMs);
+  FoldForInstalling();
+  if (m_wizardTab) m_wizardTab->SelectItem(kInstallingPage);
+  InstallStart();
+}
+
+void CMainWnd::BrowseForInstallFolder() {
+  if (!m_editInstallPath) return;
+  std::wstring start = m_editInstallPath->GetText();
+  if (start.empty()) start = kBrowseStartWhenEmpty;
+  if (const std::optional<std::wstring> picked = BrowseInstallFolder(m_hWnd, start)) {
+    m_editInstallPath->SetText(*picked);
+    m_editInstallPath->Invalidate();
+  }
+}
+
+void CMainWnd::ShowWarningDialog() { RunPromptDialog(new CWarningDialog(), m_hWnd, L"警告"); }
+
+void CMainWnd::ShowCancelInstallHint() {
+  RunPromptDialog(new CCancelInstallHintDialog(), m_hWnd, L"取消安装");
+}
+
+// ---- install pipeline, UI side ----
+
+void CMainWnd::InstallStart() {
+  if (m_wizardTab) m_wizardTab->SelectItem(kInstallingPage);
+  // The installing page is on the screen before any network work begins.
+  m_pm.Invalidate();
+  UpdateWindow(m_hWnd);
+  ScopedHandle thread(CreateThread(nullptr, 0, FetchJsonThread, m_hWnd, 0, nullptr));
+  if (!thread) TraceFormat(kTraceCapacity, L"InstallStart: Failed to create FetchJsonThread.\n");
+}
+
+void CMainWnd::ShowProgress(int percent) {
+  if (m_progressInstall) m_progressInstall->SetValue(percent);
+  if (m_progressLabel) m_progressLabel->SetText(std::to_wstring(percent) + L"%");
+  TraceFormat(kTraceCapacity, L"Progress value: %d\n", percent);
+}
+
+void CMainWnd::LaunchFullSetup(std::wstring* path) {
+  // The message's payload belongs to this routine from here on, whatever happens below.
+  const std::unique_ptr<std::wstring> verifiedPath(path);
+  if (!verifiedPath) return;
+  FullSetupChoices choices;
+  if (m_editInstallPath) choices.directory = m_editInstallPath->GetText();
+  // A box the layout lacks keeps the skin's default, ticked.
+  if (m_chkDesktopShortcut) choices.desktopShortcut = m_chkDesktopShortcut->IsSelected();
+  if (m_chkTaskbarShortcut) choices.taskbarShortcut = m_chkTaskbarShortcut->IsSelected();
+  if (m_chkStartMenuShortcut) choices.startMenuShortcut = m_chkStartMenuShortcut->IsSelected();
+  if (m_chkUserExperienceProgram) {
+    choices.userExperienceProgram = m_chkUserExperienceProgram->IsSelected();
+  }
+  StartFullSetup(*verifiedPath, BuildFullSetupParameters(choices));
+}
+
+void CMainWnd::NotifyFullSetup(UINT message) {
+  if (const HWND fullSetup = FindWindowW(nullptr, kFullSetupWindowTitle)) {
+    PostMessageW(fullSetup, message, 0, 0);
+  }
+  // The entry ignores the quit code: the process still exits with 0.
+  PostQuitMessage(1);
+}
+
+}  // namespace ph

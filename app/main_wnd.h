@@ -1,0 +1,86 @@
+// The wizard window: options page, installing page, finished page. It binds the controls it
+// acts on, reacts to their clicks, sizes itself for the DPI and the custom-install panel, and
+// receives the install pipeline's messages. It owns itself once its native window exists.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "kit/core/notify.h"
+#include "kit/win32/window_impl_base.h"
+
+namespace kit {
+class CButtonUI;
+class CCheckBoxUI;
+class CEditUI;
+class CLabelUI;
+class CProgressUI;
+class CTabLayoutUI;
+}  // namespace kit
+
+namespace ph {
+
+class CMainWnd : public kit::WindowImplBase {
+ public:
+  CMainWnd() = default;
+
+  // Snaps the DPI to the skin's steps and hands a new step (always the first one) to the kit.
+  void setDPI(int dpi);
+
+ protected:
+  const wchar_t* GetWindowClassName() const override;
+  void OnFinalMessage(HWND hWnd) override;
+  ~CMainWnd() override = default;
+  void InitWindow() override;
+  std::wstring GetSkinFile() override;
+  LRESULT HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
+  void Notify(kit::TNotifyUI& msg) override;
+
+ private:
+  void BindControls();
+  void OnControlNotify(kit::TNotifyUI& msg);
+  LRESULT OnSetupMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+
+  // Sizing (the DPI steps and the custom-install panel).
+  LRESULT AdjustWindowSize(WPARAM wParam, bool& handled);
+  void FoldOrUnfoldPanel(bool selectedBeforeClick);
+  void FoldForInstalling();
+  unsigned KitScale() const;
+
+  // Options page.
+  void OpenAgreementPage();
+  void RunInstallSequence();
+  void BrowseForInstallFolder();
+  void ShowWarningDialog();
+  void ShowCancelInstallHint();
+
+  // Install pipeline, UI side.
+  void InstallStart();
+  void ShowProgress(int percent);
+  void LaunchFullSetup(std::wstring* path);
+  void NotifyFullSetup(UINT message);
+
+  kit::CTabLayoutUI* m_wizardTab = nullptr;
+  kit::CLabelUI* m_progressLabel = nullptr;
+  kit::CProgressUI* m_progressInstall = nullptr;
+  kit::CCheckBoxUI* m_chkAgree = nullptr;
+  kit::CButtonUI* m_btnAgreement = nullptr;
+  kit::CButtonUI* m_btnPrivacyPolicy = nullptr;
+  kit::CCheckBoxUI* m_btnCustomInstall = nullptr;
+  kit::CButtonUI* m_btnAction = nullptr;
+  kit::CButtonUI* m_btnClose = nullptr;
+  kit::CEditUI* m_editInstallPath = nullptr;
+  kit::CButtonUI* m_btnBrowse = nullptr;
+  kit::CCheckBoxUI* m_chkDesktopShortcut = nullptr;
+  kit::CCheckBoxUI* m_chkTaskbarShortcut = nullptr;
+  kit::CCheckBoxUI* m_chkStartMenuShortcut = nullptr;
+  kit::CCheckBoxUI* m_chkUserExperienceProgram = nullptr;
+  kit::CButtonUI* m_btnClose_successpage = nullptr;
+  kit::CButtonUI* m_btnUse = nullptr;
+
+  int m_currentDPI = 96;
+  bool m_firstSetDPI = true;
+};
+
+}  // namespace ph

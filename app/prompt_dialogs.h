@@ -1,0 +1,54 @@
+// The two small skinned dialogs that the wizard shows modally: the agreement warning and the
+// close-before-install hint. Each object owns itself once its window exists and is deleted when
+// the window is gone.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "kit/core/notify.h"
+#include "kit/win32/window_impl_base.h"
+
+namespace ph {
+
+class CPromptDialog : public kit::WindowImplBase {
+ public:
+  // Dialogs follow any DPI without snapping: at 120 DPI the kit scales them by 125 per cent.
+  void setDialogDPI(int dpi);
+
+ protected:
+  void OnFinalMessage(HWND hWnd) override;
+  LRESULT HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
+
+ private:
+  LRESULT OnDialogMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+
+  int m_dialogDPI = 96;
+};
+
+// Shown when the install button is pressed before the agreement is ticked.
+class CWarningDialog : public CPromptDialog {
+ public:
+  void Notify(kit::TNotifyUI& msg) override;
+
+ protected:
+  const wchar_t* GetWindowClassName() const override;
+  std::wstring GetSkinFile() override;
+};
+
+// Shown by the options page's close icon: leave the setup or carry on.
+class CCancelInstallHintDialog : public CPromptDialog {
+ public:
+  void Notify(kit::TNotifyUI& msg) override;
+
+ protected:
+  const wchar_t* GetWindowClassName() const override;
+  std::wstring GetSkinFile() override;
+};
+
+// Creates the dialog's window over `owner` with `title`, scales it for the primary display,
+// centres it over the owner and runs it modally. Returns when it is gone (or the program quits).
+void RunPromptDialog(CPromptDialog* dialog, HWND owner, const wchar_t* title);
+
+}  // namespace ph

@@ -1,0 +1,24 @@
+// The wizard's sizing rules: which DPI step the skin is drawn at and how large the window is at a
+// given kit scale. Plain arithmetic, shared by the window code and its tests.
+#pragma once
+
+namespace ph {
+
+// The window's logical size (the layout's coordinates before the kit's scale).
+inline constexpr int kWizardLogicalWidth = 600;
+inline constexpr int kWizardFoldedHeight = 400;
+inline constexpr int kWizardUnfoldedHeight = 560;
+
+// The skin carries its images for 96, 144 and 192 DPI only, so any reported DPI is drawn at the
+// nearest of them; halfway (120, 168) takes the larger step.
+int SnapDpiToStep(int dpi);
+
+// A logical length at the kit's scale in per cent: the quotient scale / 100 and the product are
+// both taken in single precision, then truncated, exactly as the window's sizes are specified.
+int ScaledWindowLength(unsigned scalePercent, int logicalLength);
+
+// The logical height for a page: the custom-install panel is unfolded only on the options page
+// (page 0); the other pages are always folded, whatever the panel's check box still says.
+int WizardLogicalHeight(int page, bool customInstallSelected);
+
+}  // namespace ph

@@ -1,0 +1,18 @@
+// Posting the wizard's messages from a worker.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+namespace ph {
+
+// Progress may be dropped when the wizard's queue is full; the next block posts again.
+void PostProgress(HWND window, int percent);
+
+// Hands the verified file's path to the wizard. A failed post is repeated while the window
+// exists; when the window is gone the path is freed here.
+void PostDownloadComplete(HWND window, std::unique_ptr<std::wstring> path);
+
+}  // namespace ph

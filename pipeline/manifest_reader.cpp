@@ -1,0 +1,60 @@
+#include "pipeline/manifest_reader.h"
+
+namespace ph {
+
+namespace {
+constexpr std::string_view kKey = "\"download_url\":";
+}
+
+ManifestReading ReadDownloadUrl(std::string_view body) {
+  ManifestReading reading;
+  const std::size_t key = body.find(kKey);
+  if (key == std::string_view::npos) return reading;
+
+  std::size_t at = key + kKey.size();
+  // Only blanks and tabs may stand between the colon and the value; a line break may not.
+  while (at < body.size() && (body[at] == ' ' || body[at] == '\t')) ++at;
+  if (at >= body.size() || body[at] != '"') {
+    reading.outcome = ManifestOutcome::kNoOpeningQuote;
+    return reading;
+  }
+  // Escapes are not decoded: the value ends at the very next quote.
+  const std::size_t open = at;
+  const std::size_t close = body.find('"', open + 1);
+  if (close == std::string_view::npos) {
+    reading.outcome = ManifestOutcome::kNoClosingQuote;
+    return reading;
+  }
+  reading.outcome = ManifestOutcome::kFound;
+  reading.value.assign(body.substr(open + 1, close - open - 1));
+  return reading;
+}
+
+std::wstring WidenAddressBytes(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::wstring wide;
+  wide.reserve(bytes.size());
+  for (const char c : bytes) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      wide.push_back(static_cast<wchar_t>(byte));
+    } else {
+      wide.push_back(L'%');
+      wide.push_back(static_cast<wchar_t>(kHex[byte >> 4]));
+      wide.push_back(static_cast<wchar_t>(kHex[byte & 0x0F]));
+    }
+  }
+  return wide;
+}
+
+bool BoundedBody::Append(const char* data, std::size_t size) {
+  if (too_large_) return false;
+  if (size > limit_ - bytes_.size()) {
+    too_large_ = true;
+    return false;
+  }
+  bytes_.append(data, size);
+  return true;
+}
+
+}  // namespace ph

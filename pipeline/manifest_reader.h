@@ -1,0 +1,51 @@
+// Reading the manifest: the download address is the string after the first "download_url":
+// in the body, found byte by byte. The document is never parsed as JSON, so whatever else the
+// server puts in it (nesting, order, other members, invalid text) plays no part.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ph {
+
+// A manifest is a few hundred bytes; a body larger than this is not a manifest, and keeping it
+// would let a broken or hostile server grow the stub's memory without end.
+inline constexpr std::size_t kMaxManifestBytes = 1024 * 1024;
+
+enum class ManifestOutcome {
+  kFound,           // value holds the bytes between the quotes (possibly none)
+  kKeyNotFound,     // no "download_url": anywhere in the body
+  kNoOpeningQuote,  // end of body, or something other than blanks/tabs and a quote after the key
+  kNoClosingQuote,  // the value's string never ends
+};
+
+struct ManifestReading {
+  ManifestOutcome outcome = ManifestOutcome::kKeyNotFound;
+  std::string value;
+};
+
+ManifestReading ReadDownloadUrl(std::string_view body);
+
+// The value's bytes as a wide address: 0x00..0x7F unchanged; a byte from 0x80 up becomes "%XX"
+// (upper-case hex), so a non-ASCII byte stays a byte of the address instead of turning into
+// some code page's character.
+std::wstring WidenAddressBytes(std::string_view bytes);
+
+// Accumulates a response body up to kMaxManifestBytes (or the given limit). Once more arrives
+// the body is marked too large and stops growing.
+class BoundedBody {
+ public:
+  explicit BoundedBody(std::size_t limit = kMaxManifestBytes) : limit_(limit) {}
+  // False once the body has grown past the limit.
+  bool Append(const char* data, std::size_t size);
+  bool too_large() const { return too_large_; }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::size_t limit_;
+  bool too_large_ = false;
+  std::string bytes_;
+};
+
+}  // namespace ph

@@ -1,0 +1,79 @@
+#include "pipeline/setup_signature.h"
+
+#include "common/build_settings.h"
+#include "pipeline/system_functions.h"
+#include "pipeline/win_handles.h"
+
+namespace ph {
+
+namespace {
+
+std::wstring SignerCommonName(PCCERT_CONTEXT certificate) {
+  char* const oid = const_cast<char*>(szOID_COMMON_NAME);
+  const DWORD size = sys::CertGetNameStringW(certificate, CERT_NAME_ATTR_TYPE, 0, oid, nullptr, 0);
+  if (size <= 1) return std::wstring();
+  std::wstring name(size, L'\0');
+  const DWORD written = sys::CertGetNameStringW(certificate, CERT_NAME_ATTR_TYPE, 0, oid,
+                                                name.data(), size);
+  name.resize(written > 0 ? written - 1 : 0);
+  return name;
+}
+
+// Wine accepts a signature whose chain ends in an untrusted root (Windows does not); the
+// signer's chain status tells them apart on both.
+bool SignerIsAcceptable(HANDLE stateData) {
+  CRYPT_PROVIDER_DATA* const provider = sys::WTHelperProvDataFromStateData(stateData);
+  if (!provider) return false;
+  CRYPT_PROVIDER_SGNR* const signer = sys::WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0);
+  if (!signer || !signer->pChainContext) return false;
+  if (signer->pChainContext->TrustStatus.dwErrorStatus != CERT_TRUST_NO_ERROR) return false;
+  if (settings::kRequiredSigner[0] == L'\0') return true;
+  if (signer->csCertChain == 0 || !signer->pasCertChain || !signer->pasCertChain[0].pCert) {
+    return false;
+  }
+  return SignerCommonName(signer->pasCertChain[0].pCert) == settings::kRequiredSigner;
+}
+
+}  // namespace
+
+bool IsTrustedSetup(HANDLE file, const std::wstring& path) {
+  if (file == INVALID_HANDLE_VALUE || file == nullptr) return false;
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+
+  WINTRUST_FILE_INFO fileInfo = {};
+  fileInfo.cbStruct = sizeof fileInfo;
+  fileInfo.pcwszFilePath = path.c_str();
+  fileInfo.hFile = file;
+
+  WINTRUST_DATA data = {};
+  data.cbStruct = sizeof data;
+  data.dwUIChoice = WTD_UI_NONE;
+  // No online revocation lookup: the stub must not stall on a CRL server, and the chain and
+  // publisher checks below are what stand between a download and an elevated start.
+  data.fdwRevocationChecks = WTD_REVOKE_NONE;
+  data.dwUnionChoice = WTD_CHOICE_FILE;
+  data.pFile = &fileInfo;
+  data.dwStateAction = WTD_STATEACTION_VERIFY;
+  data.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
+
+  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  const HWND noUi = static_cast<HWND>(INVALID_HANDLE_VALUE);
+  const LONG result = sys::WinVerifyTrust(noUi, &action, &data);
+  const bool trusted = result == ERROR_SUCCESS && SignerIsAcceptable(data.hWVTStateData);
+
+  data.dwStateAction = WTD_STATEACTION_CLOSE;
+  sys::WinVerifyTrust(noUi, &action, &data);
+  return trusted;
+}
+
+HANDLE OpenForVerification(const std::wstring& path) {
+  return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool IsTrustedSetupAt(const std::wstring& path) {
+  const FileHandle file(OpenForVerification(path));
+  return file && IsTrustedSetup(file.get(), path);
+}
+
+}  // namespace ph

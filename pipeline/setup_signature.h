@@ -1,0 +1,22 @@
+// Whether a downloaded full setup may be started: a valid Authenticode signature, a signer
+// chain that ends in a trusted root with no error, and (when the build names one) the expected
+// publisher as the signer's common name.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace ph {
+
+// Verifies through the open handle, so that what is checked is the file the caller holds.
+// The handle must allow reading; its file position is moved.
+bool IsTrustedSetup(HANDLE file, const std::wstring& path);
+
+// Opens the file for reading with writers shut out, verifies it, closes it.
+bool IsTrustedSetupAt(const std::wstring& path);
+
+// Read access, shared with readers only: nobody can change the file while the handle is open.
+HANDLE OpenForVerification(const std::wstring& path);
+
+}  // namespace ph

@@ -1,0 +1,143 @@
+// What the install-location tests share: the registry value they set, restored afterwards, and
+// a scratch folder of their own on C:.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "location/install_path_rules.h"
+
+namespace ph_test {
+
+// Holds HKCU\Software\Northquarry\Pixelharbour as it was and puts it back: the value restored
+// or deleted, the key deleted when the test made it.
+class InstallDirValue {
+ public:
+  InstallDirValue() {
+    HKEY key = nullptr;
+    keyExisted_ = RegOpenKeyExW(HKEY_CURRENT_USER, ph::kInstallDirKey, 0, KEY_READ, &key) == ERROR_SUCCESS;
+    if (keyExisted_) {
+      DWORD size = 0;
+      if (RegQueryValueExW(key, ph::kInstallDirValue, nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
+        saved_.resize(size);
+        valueExisted_ = RegQueryValueExW(key, ph::kInstallDirValue, nullptr, &type_, saved_.data(), &size) ==
+                        ERROR_SUCCESS;
+        saved_.resize(size);
+      }
+      RegCloseKey(key);
+    }
+  }
+  ~InstallDirValue() {
+    if (valueExisted_) {
+      SetRaw(type_, saved_.data(), static_cast<DWORD>(saved_.size()));
+    } else {
+      RemoveValue();
+      if (!keyExisted_) RegDeleteKeyW(HKEY_CURRENT_USER, ph::kInstallDirKey);
+    }
+  }
+  InstallDirValue(const InstallDirValue&) = delete;
+  InstallDirValue& operator=(const InstallDirValue&) = delete;
+
+  void SetRaw(DWORD type, const void* data, DWORD bytes) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, ph::kInstallDirKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, ph::kInstallDirValue, 0, type, static_cast<const BYTE*>(data), bytes),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+  // The text with its terminating null, as a program writes it.
+  void SetText(const std::wstring& text, DWORD type = REG_SZ) {
+    SetRaw(type, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  }
+  void RemoveValue() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, ph::kInstallDirKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+      RegDeleteValueW(key, ph::kInstallDirValue);
+      RegCloseKey(key);
+    }
+  }
+  void RemoveKey() {
+    RemoveValue();
+    RegDeleteKeyW(HKEY_CURRENT_USER, ph::kInstallDirKey);
+  }
+
+ private:
+  bool keyExisted_ = false;
+  bool valueExisted_ = false;
+  DWORD type_ = REG_NONE;
+  std::vector<BYTE> saved_;
+};
+
+inline bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+inline bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Removes a folder with everything in it.
+inline void RemoveTree(const std::wstring& path) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring child = path + L"\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(child);
+      } else {
+        DeleteFileW(child.c_str());
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
+// A fresh folder of this test on C:, removed with all it holds.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    path_ = L"C:\\ph-location-" + std::to_wstring(GetCurrentProcessId());
+    RemoveTree(path_);
+    CreateDirectoryW(path_.c_str(), nullptr);
+  }
+  ~ScratchFolder() { RemoveTree(path_); }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::wstring& Path() const { return path_; }
+  std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+ private:
+  std::wstring path_;
+};
+
+// The default folder is created by the resolution; a test removes it again when it was not
+// there before.
+class DefaultFolderGuard {
+ public:
+  DefaultFolderGuard() : existed_(Exists(ph::kDefaultInstallDir)) {}
+  ~DefaultFolderGuard() {
+    if (!existed_) RemoveDirectoryW(ph::kDefaultInstallDir);
+  }
+  DefaultFolderGuard(const DefaultFolderGuard&) = delete;
+  DefaultFolderGuard& operator=(const DefaultFolderGuard&) = delete;
+  // Gives the test a default folder that is missing, for as long as the guard lives.
+  void MakeMissing() {
+    if (existed_) GTEST_SKIP() << "the prefix already holds the default folder";
+    RemoveDirectoryW(ph::kDefaultInstallDir);
+  }
+
+ private:
+  bool existed_;
+};
+
+}  // namespace ph_test
