@@ -17,6 +17,7 @@ namespace kit {
 
 class CControlUI;
 class INotifyUI;
+class IMessageFilterUI;
 
 // Where layouts and images come from. Only the archive held in memory is supported.
 enum ResourceType { UILIB_FILE = 1, UILIB_ZIP = 2, UILIB_RESOURCE = 3, UILIB_ZIPRESOURCE = 4 };
@@ -70,6 +71,21 @@ class CPaintManagerUI {
   // --- notifications ---
   void AddNotifier(INotifyUI* notifier);
   void RemoveNotifier(INotifyUI* notifier);
+
+  // --- pre-translation ---
+  // Filters see the messages of this window and its children in TranslateMessage, before
+  // they are dispatched; a filter that sets `handled` consumes the message.
+  void AddMessageFilter(IMessageFilterUI* filter);
+  void RemoveMessageFilter(IMessageFilterUI* filter);
+
+  // --- what the window shows, for its tests and tools ---
+  HWND GetShadowWindow() const;     // nullptr without a drop shadow
+  HWND GetNativeEditWindow() const; // the system edit box while a CEditUI is edited
+  // The GDI font that text of this font id is drawn with at the current scale.
+  HFONT GetFont(int fontId);
+  size_t GetCachedImageCount() const;
+  // Lays the controls out for the current client size when that or the tree changed.
+  void EnsureLayout();
 
   // Detaches from the window: removes it from the pre-translation list and the notifier
   // list, destroys the shadow and releases the control tree's registrations.

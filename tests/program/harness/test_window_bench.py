@@ -88,13 +88,13 @@ class WindowBenchTest(unittest.TestCase):
 
             self.assertTrue(phwine.post(CLASS, TITLE, WM_APP_TRACE, 7, -9))
             tw.program.wait_line("testwindow: posted 7 -9\n")
+            self.assertFalse(phwine.wait_gone(CLASS, TITLE, timeout=0.5))
 
             self.assertTrue(phwine.close_window(CLASS, TITLE))
             self.assertTrue(phwine.wait_gone(CLASS, TITLE, timeout=10))
             self.assertEqual(tw.program.wait(30), 0)
             self.assertEqual(tw.program.trace_lines()[-1], "testwindow: closed\n")
         self.assertFalse(phwine.post(CLASS, TITLE, WM_APP_TRACE, 0, 0))
-        self.assertFalse(phwine.wait_gone("Shell_TrayWnd", None, timeout=0.5))
 
     def test_keys_reach_the_window_under_the_pointer(self):
         with TestWindow() as tw:

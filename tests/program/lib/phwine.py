@@ -18,10 +18,12 @@ gives them: the low 8 bits of the Windows exit code.
 import collections
 import contextlib
 import os
+import re
 import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import zlib
@@ -170,9 +172,15 @@ class Program:
     def wait(self, timeout=60):
         """The program's exit code (low 8 bits); raises subprocess.TimeoutExpired."""
         code = self.process.wait(timeout=timeout)
+        self._finish()
+        return code
+
+    def _finish(self):
         for reader in self._readers:
             reader.join(timeout=10)
-        return code
+        for stream in (self.process.stdout, self.process.stderr):
+            if not any(r.is_alive() for r in self._readers):
+                stream.close()
 
     def kill(self):
         """Ends the capture and, with it, the program (a debuggee dies with its debugger)."""
@@ -182,8 +190,7 @@ class Program:
             except ProcessLookupError:
                 pass
             self.process.wait(timeout=30)
-        for reader in self._readers:
-            reader.join(timeout=10)
+        self._finish()
 
     def __enter__(self):
         return self
@@ -453,15 +460,35 @@ def reg_delete(key, name=None):
     wine(*args, locale=ARGS_LOCALE)
 
 
+_HIVES = {"HKCU": "HKEY_CURRENT_USER", "HKLM": "HKEY_LOCAL_MACHINE", "HKCR": "HKEY_CLASSES_ROOT",
+          "HKU": "HKEY_USERS"}
+
+
 def reg_query(key, name):
-    """The value's data as reg prints it (REG_DWORD as 0x...), or None when missing."""
-    result = wine("reg", "query", key, "/v", name, locale=ARGS_LOCALE)
-    if result.returncode != 0:
-        return None
-    for line in result.stdout.decode("utf-8", errors="replace").splitlines():
-        fields = line.strip().split(None, 2)
-        if len(fields) >= 2 and fields[0] == name and fields[1].startswith("REG_"):
-            return fields[2] if len(fields) == 3 else ""
+    """A value's data: a str for REG_SZ, "0x.." for REG_DWORD, the .reg text for other kinds;
+    None when missing. Read through a regedit export (UTF-16), because reg's console output
+    loses what the console code page cannot show."""
+    hive, _, rest = key.partition("\\")
+    full_key = _HIVES.get(hive.upper(), hive) + ("\\" + rest if rest else "")
+    with tempfile.TemporaryDirectory(prefix="phwine-reg-") as tmp:
+        export = os.path.join(tmp, "export.reg")
+        wine("regedit", "/E", winpath(export), full_key, locale=ARGS_LOCALE)
+        if not os.path.exists(export):
+            return None
+        with open(export, "rb") as f:
+            text = f.read().decode("utf-16")
+    section, wanted = None, '"%s"=' % name.replace("\\", "\\\\").replace('"', '\\"')
+    for line in text.splitlines():
+        if line.startswith("["):
+            section = line.strip()[1:-1]
+        elif section is not None and section.lower() == full_key.lower() and \
+                line.startswith(wanted):
+            data = line[len(wanted):]
+            if data.startswith('"') and data.endswith('"'):
+                return re.sub(r'\\(.)', r'\1', data[1:-1])
+            if data.startswith("dword:"):
+                return "0x%x" % int(data[len("dword:"):], 16)
+            return data
     return None
 
 

@@ -130,11 +130,6 @@ class DefaultFolderGuard {
   }
   DefaultFolderGuard(const DefaultFolderGuard&) = delete;
   DefaultFolderGuard& operator=(const DefaultFolderGuard&) = delete;
-  // Gives the test a default folder that is missing, for as long as the guard lives.
-  void MakeMissing() {
-    if (existed_) GTEST_SKIP() << "the prefix already holds the default folder";
-    RemoveDirectoryW(ph::kDefaultInstallDir);
-  }
 
  private:
   bool existed_;

@@ -1,0 +1,92 @@
+#include "pipeline/download_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ph {
+namespace {
+
+TEST(FileNameFromAddress, TakesTheTextAfterTheLastSlashOrBackslash) {
+  const struct {
+    std::wstring address;
+    std::wstring name;
+  } cases[] = {
+      {L"https://h/installer/pixelharbour-1.2.0.1-official-setup.exe",
+       L"pixelharbour-1.2.0.1-official-setup.exe"},
+      {L"https://h/a.exe?token=1/2", L"2"},
+      {L"https://h/dl/setup.exe?v=3", L"setup.exe?v=3"},
+      {L"https://h/dl/setup.exe#frag", L"setup.exe#frag"},
+      {L"https://h/dl/", L""},
+      {L"https://h/dir\\other.exe", L"other.exe"},
+      {L"https://h\\dir/last.exe", L"last.exe"},
+      {L"setup.exe", L"default_file.exe"},
+      {L"", L"default_file.exe"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileNameFromAddress(c.address), c.name) << c.address;
+}
+
+TEST(CacheFolderFor, AppendsTheVendorAndProductFoldersWithTrailingSeparator) {
+  EXPECT_EQ(CacheFolderFor(L"C:\\Users\\a b\\AppData\\Roaming"),
+            L"C:\\Users\\a b\\AppData\\Roaming\\Northquarry\\Pixelharbour\\");
+}
+
+TEST(FolderChain, CallsEveryPrefixBeforeASeparatorThenTheWholeString) {
+  const struct {
+    std::wstring folder;
+    std::vector<std::wstring> chain;
+  } cases[] = {
+      {L"C:\\U\\Northquarry\\Pixelharbour\\",
+       {L"C:", L"C:\\U", L"C:\\U\\Northquarry", L"C:\\U\\Northquarry\\Pixelharbour",
+        L"C:\\U\\Northquarry\\Pixelharbour\\"}},
+      {L"\\\\srv\\share\\P\\",
+       {L"", L"\\", L"\\\\srv", L"\\\\srv\\share", L"\\\\srv\\share\\P", L"\\\\srv\\share\\P\\"}},
+      {L"C:/a/b\\", {L"C:", L"C:/a", L"C:/a/b", L"C:/a/b\\"}},
+      {L"plain", {L"plain"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FolderChain(c.folder), c.chain) << c.folder;
+}
+
+TEST(DownloadPercent, IsTheReceivedShareOfFiftyTruncated) {
+  const struct {
+    std::uint32_t received, remote;
+    int percent;
+  } cases[] = {
+      {0, 100, 0},         {1, 100, 0},        {2, 100, 1},
+      {99, 100, 49},       {100, 100, 50},     {4096, 0, 0},
+      {8192, 4096, 100},   {4097, 4096, 50},   {4096, 1048576, 0},
+      {4294967295u, 4294967295u, 50},          {2147483648u, 4294967295u, 25},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DownloadPercent(c.received, c.remote), c.percent) << c.received << "/" << c.remote;
+  }
+}
+
+TEST(IsTransferComplete, NeedsAClearTransferAndTheAnnouncedSize) {
+  const struct {
+    bool ok;
+    std::uint32_t remote, received;
+    bool complete;
+  } cases[] = {
+      {true, 100, 100, true},  {true, 100, 99, false}, {true, 100, 101, false},
+      {true, 0, 12345, true},  {true, 0, 0, true},     {false, 100, 100, false},
+      {false, 0, 5, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsTransferComplete(c.ok, c.remote, c.received), c.complete)
+        << c.ok << " " << c.remote << " " << c.received;
+  }
+}
+
+TEST(MatchesRemoteSize, ComparesAll64BitsAndNeedsAnAnnouncedSize) {
+  EXPECT_TRUE(MatchesRemoteSize(1000, 1000));
+  EXPECT_FALSE(MatchesRemoteSize(999, 1000));
+  EXPECT_FALSE(MatchesRemoteSize(1001, 1000));
+  EXPECT_FALSE(MatchesRemoteSize((std::uint64_t{1} << 32) + 1000, 1000));
+  EXPECT_FALSE(MatchesRemoteSize(0, 0));
+}
+
+}  // namespace
+}  // namespace ph

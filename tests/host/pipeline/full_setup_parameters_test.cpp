@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pipeline/full_setup_launch.h"
+
+namespace ph {
+namespace {
+
+FullSetupChoices Choices(bool desktop, bool taskbar, bool startMenu, bool experience,
+                         std::wstring directory) {
+  FullSetupChoices choices;
+  choices.desktopShortcut = desktop;
+  choices.taskbarShortcut = taskbar;
+  choices.startMenuShortcut = startMenu;
+  choices.userExperienceProgram = experience;
+  choices.directory = std::move(directory);
+  return choices;
+}
+
+TEST(BuildFullSetupParameters, SixSwitchesInOrderWithTheFolderVerbatim) {
+  const struct {
+    FullSetupChoices choices;
+    std::wstring line;
+  } cases[] = {
+      {Choices(true, true, true, true, L"C:\\Program Files\\Pixelharbour"),
+       L"/silent /desktop=true /taskbar=true /startmenu=true /agree=true "
+       L"/directory=\"C:\\Program Files\\Pixelharbour\""},
+      {Choices(true, false, true, false, L"C:\\Program Files\\Pixelharbour"),
+       L"/silent /desktop=true /taskbar=false /startmenu=true /agree=false "
+       L"/directory=\"C:\\Program Files\\Pixelharbour\""},
+      {Choices(false, false, false, false, L"D:\\Apps\\Pixelharbour"),
+       L"/silent /desktop=false /taskbar=false /startmenu=false /agree=false "
+       L"/directory=\"D:\\Apps\\Pixelharbour\""},
+      // The folder read from the registry by the location code, in Chinese.
+      {Choices(true, true, false, true, L"E:\\游戏\\像素港湾"),
+       L"/silent /desktop=true /taskbar=true /startmenu=false /agree=true "
+       L"/directory=\"E:\\游戏\\像素港湾\""},
+      {Choices(true, true, true, true, L"D:\\Pixelharbour\\"),
+       L"/silent /desktop=true /taskbar=true /startmenu=true /agree=true "
+       L"/directory=\"D:\\Pixelharbour\\\""},
+      {Choices(true, true, true, true, L" C:\\a "),
+       L"/silent /desktop=true /taskbar=true /startmenu=true /agree=true /directory=\" C:\\a \""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BuildFullSetupParameters(c.choices), c.line);
+}
+
+}  // namespace
+}  // namespace ph

@@ -1,0 +1,119 @@
+#include "pipeline/manifest_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ph {
+namespace {
+
+struct ReadCase {
+  const char* name;
+  std::string body;
+  ManifestOutcome outcome;
+  std::string value;
+};
+
+class ReadDownloadUrlTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadDownloadUrlTest, ReadsTheFirstValueByteByByte) {
+  const ReadCase& c = GetParam();
+  const ManifestReading reading = ReadDownloadUrl(c.body);
+  EXPECT_EQ(reading.outcome, c.outcome);
+  EXPECT_EQ(reading.value, c.value);
+}
+
+const std::string kUrl = "https://h/installer/a.exe";
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, ReadDownloadUrlTest,
+    ::testing::Values(
+        ReadCase{"valid", "{\"version\":\"1\",\"download_url\":\"" + kUrl + "\"}",
+                 ManifestOutcome::kFound, kUrl},
+        ReadCase{"blanks_and_tabs_after_colon", "{\"download_url\": \t \"" + kUrl + "\"}",
+                 ManifestOutcome::kFound, kUrl},
+        ReadCase{"blank_before_colon", "{\"download_url\" : \"" + kUrl + "\"}",
+                 ManifestOutcome::kKeyNotFound, ""},
+        ReadCase{"line_break_before_value", "{\"download_url\":\n\"" + kUrl + "\"}",
+                 ManifestOutcome::kNoOpeningQuote, ""},
+        ReadCase{"carriage_return_before_value", "{\"download_url\":\r\"x\"}",
+                 ManifestOutcome::kNoOpeningQuote, ""},
+        ReadCase{"null", "{\"download_url\": null}", ManifestOutcome::kNoOpeningQuote, ""},
+        ReadCase{"number", "{\"download_url\": 12}", ManifestOutcome::kNoOpeningQuote, ""},
+        ReadCase{"object", "{\"download_url\": {\"u\":\"x\"}}", ManifestOutcome::kNoOpeningQuote,
+                 ""},
+        ReadCase{"key_at_end", "{\"download_url\":", ManifestOutcome::kNoOpeningQuote, ""},
+        ReadCase{"only_blanks_after_key", "\"download_url\":  \t", ManifestOutcome::kNoOpeningQuote,
+                 ""},
+        ReadCase{"empty_value", "{\"download_url\":\"\"}", ManifestOutcome::kFound, ""},
+        ReadCase{"no_closing_quote", "{\"download_url\": \"https://h/a.exe}",
+                 ManifestOutcome::kNoClosingQuote, ""},
+        ReadCase{"first_of_two_keys_wins",
+                 "{\"mirror\":{\"download_url\":\"https://first/a\"},\"download_url\":\"https://second/b\"}",
+                 ManifestOutcome::kFound, "https://first/a"},
+        ReadCase{"escaped_slashes_kept", "{\"download_url\":\"https:\\/\\/h\\/a.exe\"}",
+                 ManifestOutcome::kFound, "https:\\/\\/h\\/a.exe"},
+        ReadCase{"escaped_quote_ends_value", "{\"download_url\":\"https://h/a\\\"b.exe\"}",
+                 ManifestOutcome::kFound, "https://h/a\\"},
+        ReadCase{"html_404_page", "<html><body><h1>404 Not Found</h1></body></html>",
+                 ManifestOutcome::kKeyNotFound, ""},
+        ReadCase{"empty_body", "", ManifestOutcome::kKeyNotFound, ""},
+        ReadCase{"nul_bytes_before_key", std::string("\0\0{\"download_url\":\"x\"}", 22),
+                 ManifestOutcome::kFound, "x"}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+struct WidenCase {
+  std::string bytes;
+  std::wstring wide;
+};
+
+TEST(WidenAddressBytes, KeepsAsciiAndPercentEncodesHighBytesInUpperCase) {
+  const WidenCase cases[] = {
+      {"https://h/a.exe?x=1#f", L"https://h/a.exe?x=1#f"},
+      {"", L""},
+      {"https://h/\xE5\x83\x8F.exe", L"https://h/%E5%83%8F.exe"},
+      {"\x80\xFF\x7F", L"%80%FF\x7F"},
+      {"%41", L"%41"},  // an existing escape is left as it is
+  };
+  for (const WidenCase& c : cases) EXPECT_EQ(WidenAddressBytes(c.bytes), c.wide) << c.bytes;
+}
+
+TEST(BoundedBody, HoldsExactlyTheLimitAndRefusesOneByteMore) {
+  BoundedBody body(10);
+  EXPECT_TRUE(body.Append("12345", 5));
+  EXPECT_TRUE(body.Append("67890", 5));
+  EXPECT_FALSE(body.too_large());
+  EXPECT_EQ(body.bytes(), "1234567890");
+  EXPECT_FALSE(body.Append("x", 1));
+  EXPECT_TRUE(body.too_large());
+  EXPECT_EQ(body.bytes().size(), 10u);
+  EXPECT_FALSE(body.Append("", 0));  // stays refused
+}
+
+TEST(BoundedBody, TheManifestLimitIsOneMebibyte) {
+  BoundedBody body;
+  const std::string block(4095, 'a');
+  std::size_t total = 0;
+  while (body.Append(block.data(), block.size())) total += block.size();
+  EXPECT_TRUE(body.too_large());
+  EXPECT_LE(total, kMaxManifestBytes);
+  EXPECT_GT(total + block.size(), kMaxManifestBytes);
+  EXPECT_EQ(kMaxManifestBytes, 1048576u);
+}
+
+TEST(ReadDownloadUrl, FindsAKeySplitAcrossReadBlocks) {
+  // The worker appends 4095-byte reads; the key may straddle two of them.
+  std::string body(4090, ' ');
+  body += "{\"download_url\": \"" + kUrl + "\"}";
+  BoundedBody accumulated;
+  for (std::size_t at = 0; at < body.size(); at += 4095) {
+    const std::size_t n = std::min<std::size_t>(4095, body.size() - at);
+    ASSERT_TRUE(accumulated.Append(body.data() + at, n));
+  }
+  const ManifestReading reading = ReadDownloadUrl(accumulated.bytes());
+  EXPECT_EQ(reading.outcome, ManifestOutcome::kFound);
+  EXPECT_EQ(reading.value, kUrl);
+}
+
+}  // namespace
+}  // namespace ph

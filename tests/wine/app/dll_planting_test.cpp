@@ -1,0 +1,82 @@
+#include "app/process_hardening.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "child_process.h"
+
+namespace {
+
+constexpr wchar_t kProbe[] = L"app_probe.exe";
+constexpr wchar_t kMarkerDll[] = L"planted_marker.dll";
+// Wine prefers its own DLLs; these overrides make it search the program's folder first, as
+// Windows does, so that a planted copy would really be loaded.
+constexpr wchar_t kPreferPlanted[] = L"d3d9,version,wininet=n,b;mscoree,mshtml=";
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A download folder with the probe and a planted DLL of each name beside it.
+class PlantedFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    m_folder = std::wstring(temp) + L"ph-planting-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    ASSERT_TRUE(CreateDirectoryW(m_folder.c_str(), nullptr));
+    const std::wstring own = apptest::OwnFolder();
+    ASSERT_TRUE(CopyFileW((own + kProbe).c_str(), (m_folder + kProbe).c_str(), FALSE));
+    for (const wchar_t* name : kNames) {
+      ASSERT_TRUE(CopyFileW((own + kMarkerDll).c_str(), (m_folder + name).c_str(), FALSE));
+    }
+  }
+  void TearDown() override {
+    for (const wchar_t* name : kNames) {
+      DeleteFileW((m_folder + name).c_str());
+      DeleteFileW(Marker(name).c_str());
+    }
+    DeleteFileW((m_folder + kProbe).c_str());
+    RemoveDirectoryW(m_folder.c_str());
+  }
+  std::wstring Marker(const wchar_t* name) const { return m_folder + name + L".loaded"; }
+  int Probe(const wchar_t* mode, const wchar_t* name) {
+    return apptest::RunChild(m_folder + kProbe, {mode, name});
+  }
+
+  static constexpr const wchar_t* kNames[] = {L"d3d9.dll", L"version.dll", L"wininet.dll"};
+  std::wstring m_folder;
+  apptest::ScopedEnvironment m_overrides{L"WINEDLLOVERRIDES", kPreferPlanted};
+};
+
+TEST_F(PlantedFolder, APlainLoadTakesThePlantedCopy) {
+  // Shows that the planted DLLs are live: otherwise the next test would prove nothing.
+  for (const wchar_t* name : kNames) {
+    EXPECT_EQ(Probe(L"load-plain", name), 0);
+    EXPECT_TRUE(Exists(Marker(name))) << "planted copy not loaded: " << static_cast<const void*>(name);
+  }
+}
+
+TEST_F(PlantedFolder, TheSystemFolderLoadIgnoresThePlantedCopy) {
+  for (const wchar_t* name : kNames) {
+    EXPECT_EQ(Probe(L"load-system", name), 0);
+    EXPECT_FALSE(Exists(Marker(name))) << "planted copy loaded: " << static_cast<const void*>(name);
+  }
+}
+
+TEST(LoadSystemLibrary, LoadsFromTheSystemFolder) {
+  const HMODULE module = ph::LoadSystemLibrary(L"d3d9.dll");
+  ASSERT_NE(module, nullptr);
+  wchar_t path[MAX_PATH] = {};
+  wchar_t system[MAX_PATH] = {};
+  GetModuleFileNameW(module, path, MAX_PATH);
+  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+  EXPECT_EQ(_wcsnicmp(path, system, length), 0);
+}
+
+TEST(LoadSystemLibrary, FailsForADllTheSystemFolderLacks) {
+  EXPECT_EQ(ph::LoadSystemLibrary(L"ph-no-such-library.dll"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include "location/install_location.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "location_fixture.h"
+
+namespace {
+
+using ph_test::IsFolder;
+
+class CreateDirectoryRecursiveTest : public testing::Test {
+ protected:
+  ph_test::ScratchFolder scratch_;
+};
+
+TEST_F(CreateDirectoryRecursiveTest, ExistingFolderAndDriveRootAreAccepted) {
+  SetLastError(0);
+  EXPECT_TRUE(ph::CreateDirectoryRecursive(scratch_.Path()));
+  EXPECT_TRUE(ph::CreateDirectoryRecursive(L"C:\\"));
+  EXPECT_TRUE(ph::CreateDirectoryRecursive(scratch_.Path() + L"\\"));
+}
+
+TEST_F(CreateDirectoryRecursiveTest, MissingChainIsCreatedLevelByLevel) {
+  const std::wstring deepest = scratch_ / L"a\\b\\c\\像素";
+  EXPECT_TRUE(ph::CreateDirectoryRecursive(deepest));
+  for (const wchar_t* level : {L"a", L"a\\b", L"a\\b\\c", L"a\\b\\c\\像素"}) {
+    EXPECT_TRUE(IsFolder(scratch_ / level)) << testing::PrintToString(std::wstring(level));
+  }
+}
+
+TEST_F(CreateDirectoryRecursiveTest, TrailingBackslashIsKeptForTheLastLevel) {
+  EXPECT_TRUE(ph::CreateDirectoryRecursive(scratch_ / L"x\\y\\"));
+  EXPECT_TRUE(IsFolder(scratch_ / L"x\\y"));
+}
+
+TEST_F(CreateDirectoryRecursiveTest, ExistingFileCountsAsCreated) {
+  const std::wstring file = scratch_ / L"taken";
+  HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  CloseHandle(handle);
+  EXPECT_TRUE(ph::CreateDirectoryRecursive(file));
+  EXPECT_FALSE(IsFolder(file));
+  // Below a file nothing can be made: that is a failure with the platform's error.
+  EXPECT_FALSE(ph::CreateDirectoryRecursive(file + L"\\below"));
+  EXPECT_NE(GetLastError(), 0u);
+}
+
+TEST_F(CreateDirectoryRecursiveTest, MissingDriveFailsWithTheCreationError) {
+  ASSERT_FALSE(ph_test::Exists(L"Q:\\")) << "the prefix maps Q:";
+  SetLastError(0);
+  EXPECT_FALSE(ph::CreateDirectoryRecursive(L"Q:\\Apps\\Pixelharbour"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+TEST_F(CreateDirectoryRecursiveTest, PathsOf260CharactersOrMoreAreRefusedBeforeAnythingIsMade) {
+  const std::wstring first = scratch_ / L"long";
+  std::wstring path = first;
+  while (path.size() < 260) path += L"\\segment";
+  path.resize(260);
+  SetLastError(0);
+  EXPECT_FALSE(ph::CreateDirectoryRecursive(path));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+  EXPECT_FALSE(ph_test::Exists(first));  // not even the parents
+
+  EXPECT_FALSE(ph::CreateDirectoryRecursive(path + std::wstring(2000, L'z')));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+}
+
+TEST_F(CreateDirectoryRecursiveTest, LongestPathThatFitsIsWorkedOn) {
+  // 259 characters fit the working copy; whether the platform creates such a folder is its own
+  // affair, but the climb runs and makes the parents.
+  const std::wstring first = scratch_ / L"fits";
+  std::wstring path = first;
+  while (path.size() < 259) path += L"\\d";
+  path.resize(259);
+  if (path.back() == L'\\') path.back() = L'e';
+  ph::CreateDirectoryRecursive(path);
+  EXPECT_TRUE(IsFolder(first));
+}
+
+}  // namespace
