@@ -47,19 +47,24 @@ std::wstring RandomName() {
 
 }  // namespace
 
+LocalMemory AdminOnlyFolderDescriptor() {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kAdminOnlyFolderSddl, SDDL_REVISION_1,
+                                                            &descriptor, nullptr)) {
+    return LocalMemory();
+  }
+  return LocalMemory(descriptor);
+}
+
 std::wstring CreateAdminOnlyFolder() {
   const std::wstring base = SystemTempFolder();
   if (base.empty()) return std::wstring();
 
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kAdminOnlyFolderSddl, SDDL_REVISION_1,
-                                                            &descriptor, nullptr)) {
-    return std::wstring();
-  }
-  const LocalMemory descriptorOwner(descriptor);
+  const LocalMemory descriptor = AdminOnlyFolderDescriptor();
+  if (!descriptor) return std::wstring();
   SECURITY_ATTRIBUTES attributes = {};
   attributes.nLength = sizeof attributes;
-  attributes.lpSecurityDescriptor = descriptor;
+  attributes.lpSecurityDescriptor = descriptor.get();
 
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::wstring name = RandomName();

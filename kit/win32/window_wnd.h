@@ -43,10 +43,11 @@ class CWindowWnd {
   HWND m_hWnd = nullptr;
 
  private:
+  struct ModalRun;
   static LRESULT CALLBACK WindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
   bool RegisterWindowClass();
-  UINT m_modalResult = 0;
-  bool m_modalDone = false;
+  UINT m_modalResult = 0;  // the code of the last Close
+  ModalRun* m_modalRun = nullptr;  // while ShowModal runs
 };
 
 }  // namespace kit

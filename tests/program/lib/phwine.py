@@ -333,6 +333,14 @@ def click_logical(origin, logical_x, logical_y, scale_percent=100, button=1):
           button)
 
 
+def click_in(window_class, title, logical_x, logical_y, scale_percent=100, button=1):
+    """A click at a layout position of the window found by class and title (see find_window)."""
+    client = client_rect(window_class, title)
+    if client is None:
+        raise AssertionError("no window %r %r to click in" % (window_class, title))
+    click_logical(client, logical_x, logical_y, scale_percent, button)
+
+
 def move(x, y):
     xdotool("mousemove", "--sync", x, y)
 
@@ -349,9 +357,10 @@ def type_text(text):
 # ---------------------------------------------------------------------------------------------
 # Screenshots and pixels
 
-def screenshot(name):
-    """The whole virtual screen as <artifacts>/<name>.png (8-bit RGB); returns its path."""
-    path = os.path.join(artifacts_dir(), name if name.endswith(".png") else name + ".png")
+def screenshot(name, directory=None):
+    """The whole screen as <directory or artifacts>/<name>.png (8-bit RGB); returns its path."""
+    path = os.path.join(directory or artifacts_dir(),
+                        name if name.endswith(".png") else name + ".png")
     subprocess.run([IMPORT, "-window", "root", "PNG24:" + path], env=env(), check=True,
                    stdin=subprocess.DEVNULL, timeout=60)
     return path

@@ -32,17 +32,24 @@ int RunChild(const std::wstring& program, const std::vector<std::wstring>& argum
   return static_cast<int>(code);
 }
 
-ScopedEnvironment::ScopedEnvironment(const wchar_t* name, const std::wstring& value)
-    : m_name(name) {
-  wchar_t buffer[4096] = {};
-  const DWORD length = GetEnvironmentVariableW(name, buffer, 4096);
-  m_hadOld = length > 0 && length < 4096;
-  if (m_hadOld) m_old.assign(buffer, length);
-  SetEnvironmentVariableW(name, value.c_str());
+ScopedAppDefault::ScopedAppDefault(const wchar_t* program, const wchar_t* subkey,
+                                   const wchar_t* name, const wchar_t* value)
+    : m_programKey(std::wstring(L"Software\\Wine\\AppDefaults\\") + program) {
+  std::wstring key = m_programKey;
+  if (subkey) key += std::wstring(L"\\") + subkey;
+  HKEY handle = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                      &handle, nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  const DWORD bytes = static_cast<DWORD>((lstrlenW(value) + 1) * sizeof(wchar_t));
+  m_set = RegSetValueExW(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), bytes) ==
+          ERROR_SUCCESS;
+  RegCloseKey(handle);
 }
 
-ScopedEnvironment::~ScopedEnvironment() {
-  SetEnvironmentVariableW(m_name.c_str(), m_hadOld ? m_old.c_str() : nullptr);
+ScopedAppDefault::~ScopedAppDefault() {
+  RegDeleteTreeW(HKEY_CURRENT_USER, m_programKey.c_str());
 }
 
 }  // namespace apptest

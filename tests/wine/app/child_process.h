@@ -1,4 +1,4 @@
-// Runs a program of the test's own folder as a child process and waits for it.
+// Child processes of the Wine tests, and Wine's per-program settings that they read at start.
 #pragma once
 
 #include <string>
@@ -6,25 +6,31 @@
 
 namespace apptest {
 
+// The probe program built beside the tests.
+inline constexpr wchar_t kProbe[] = L"app_probe.exe";
+
 // The folder of the running test program, with a trailing backslash.
 std::wstring OwnFolder();
 
-// Starts `program` with `arguments` (quoted as needed), waits up to a minute and returns its
-// exit code; -1 when it could not be started or did not end.
+// Starts `program` with `arguments` (each quoted), waits up to a minute and returns its exit
+// code; -1 when it could not be started or did not end.
 int RunChild(const std::wstring& program, const std::vector<std::wstring>& arguments);
 
-// Sets an environment variable for children started from now on; restores it when destroyed.
-class ScopedEnvironment {
+// One value under HKCU\Software\Wine\AppDefaults\<program>[\<subkey>] for the test's duration:
+// Wine applies it to every process of that program started meanwhile. The program's key is
+// removed when the value goes.
+class ScopedAppDefault {
  public:
-  ScopedEnvironment(const wchar_t* name, const std::wstring& value);
-  ~ScopedEnvironment();
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+  ScopedAppDefault(const wchar_t* program, const wchar_t* subkey, const wchar_t* name,
+                   const wchar_t* value);
+  ~ScopedAppDefault();
+  ScopedAppDefault(const ScopedAppDefault&) = delete;
+  ScopedAppDefault& operator=(const ScopedAppDefault&) = delete;
+  bool IsSet() const { return m_set; }
 
  private:
-  std::wstring m_name;
-  std::wstring m_old;
-  bool m_hadOld = false;
+  std::wstring m_programKey;
+  bool m_set = false;
 };
 
 }  // namespace apptest

@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr wchar_t kProbe[] = L"app_probe.exe";
+using apptest::kProbe;
 constexpr wchar_t kMarkerDll[] = L"planted_marker.dll";
-// Wine prefers its own DLLs; these overrides make it search the program's folder first, as
+// Wine prefers its own DLLs; "native,builtin" makes it search the program's folder first, as
 // Windows does, so that a planted copy would really be loaded.
-constexpr wchar_t kPreferPlanted[] = L"d3d9,version,wininet=n,b;mscoree,mshtml=";
+constexpr wchar_t kPreferPlanted[] = L"native,builtin";
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -47,7 +47,9 @@ class PlantedFolder : public ::testing::Test {
 
   static constexpr const wchar_t* kNames[] = {L"d3d9.dll", L"version.dll", L"wininet.dll"};
   std::wstring m_folder;
-  apptest::ScopedEnvironment m_overrides{L"WINEDLLOVERRIDES", kPreferPlanted};
+  apptest::ScopedAppDefault m_d3d9{kProbe, L"DllOverrides", L"d3d9", kPreferPlanted};
+  apptest::ScopedAppDefault m_version{kProbe, L"DllOverrides", L"version", kPreferPlanted};
+  apptest::ScopedAppDefault m_wininet{kProbe, L"DllOverrides", L"wininet", kPreferPlanted};
 };
 
 TEST_F(PlantedFolder, APlainLoadTakesThePlantedCopy) {

@@ -10,37 +10,11 @@
 
 namespace {
 
-constexpr wchar_t kProbe[] = L"app_probe.exe";
-constexpr wchar_t kAppDefaults[] = L"Software\\Wine\\AppDefaults\\app_probe.exe";
-
-// Wine's per-program Windows version, read by a process when it starts; removed afterwards.
-class ProbeWindowsVersion {
- public:
-  explicit ProbeWindowsVersion(const wchar_t* version) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kAppDefaults, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                        &key, nullptr) == ERROR_SUCCESS) {
-      const std::wstring value = version;
-      m_set = RegSetValueExW(key, L"Version", 0, REG_SZ,
-                             reinterpret_cast<const BYTE*>(value.c_str()),
-                             static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) ==
-              ERROR_SUCCESS;
-      RegCloseKey(key);
-    }
-  }
-  ~ProbeWindowsVersion() { RegDeleteTreeW(HKEY_CURRENT_USER, kAppDefaults); }
-  ProbeWindowsVersion(const ProbeWindowsVersion&) = delete;
-  ProbeWindowsVersion& operator=(const ProbeWindowsVersion&) = delete;
-  bool IsSet() const { return m_set; }
-
- private:
-  bool m_set = false;
-};
-
 int ProbeSaysWindows10(const wchar_t* version) {
-  ProbeWindowsVersion setting(version);
+  // Wine reads a program's Windows version when the process starts: hence the child.
+  apptest::ScopedAppDefault setting(apptest::kProbe, nullptr, L"Version", version);
   if (!setting.IsSet()) return -2;
-  return apptest::RunChild(apptest::OwnFolder() + kProbe, {L"version"});
+  return apptest::RunChild(apptest::OwnFolder() + apptest::kProbe, {L"version"});
 }
 
 TEST(IsWindows10OrLater, SeesWindows10ThroughRtlGetVersion) {

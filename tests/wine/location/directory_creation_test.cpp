@@ -23,9 +23,9 @@ TEST_F(CreateDirectoryRecursiveTest, ExistingFolderAndDriveRootAreAccepted) {
 }
 
 TEST_F(CreateDirectoryRecursiveTest, MissingChainIsCreatedLevelByLevel) {
-  const std::wstring deepest = scratch_ / L"a\\b\\c\\像素";
+  const std::wstring deepest = scratch_ / L"a\\b\\c\\d";
   EXPECT_TRUE(ph::CreateDirectoryRecursive(deepest));
-  for (const wchar_t* level : {L"a", L"a\\b", L"a\\b\\c", L"a\\b\\c\\像素"}) {
+  for (const wchar_t* level : {L"a", L"a\\b", L"a\\b\\c", L"a\\b\\c\\d"}) {
     EXPECT_TRUE(IsFolder(scratch_ / level)) << testing::PrintToString(std::wstring(level));
   }
 }

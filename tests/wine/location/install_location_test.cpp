@@ -149,12 +149,16 @@ TEST_F(ResolveInstallPathTest, RegistryValueOfAnotherTypeIsIgnored) {
 
 TEST_F(ResolveInstallPathTest, ExpandableRegistryTextIsUsedWithItsPercentSigns) {
   value_.SetText(L"%ProgramFiles%\\Pixelharbour", REG_EXPAND_SZ);
-  // Not a path the platform can create as such ("%ProgramFiles%" is relative here): the
-  // resolution does not expand it; it ends at the default folder.
-  EXPECT_EQ(ph::ResolveInstallPath(L""), kDefault);
-  ASSERT_GE(trace_.Lines().size(), 4u);
+  // Registry text gets no relative test: unexpanded, it names a folder below the current one.
+  wchar_t previous[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, previous);
+  ASSERT_TRUE(SetCurrentDirectoryW(scratch_.Path().c_str()));
+  const std::wstring result = ph::ResolveInstallPath(L"");
+  SetCurrentDirectoryW(previous);
+  EXPECT_EQ(result, L"%ProgramFiles%\\Pixelharbour");
+  EXPECT_TRUE(IsFolder(scratch_ / L"%ProgramFiles%\\Pixelharbour"));
+  ASSERT_GE(trace_.Lines().size(), 3u);
   EXPECT_EQ(trace_.Lines()[2], L"[DEBUG] 使用注册表路径: %ProgramFiles%\\Pixelharbour\n");
-  EXPECT_EQ(trace_.Lines()[3], L"[DEBUG] 尝试创建目录: %ProgramFiles%\\Pixelharbour\n");
 }
 
 TEST_F(ResolveInstallPathTest, OverLongTypedFolderIsRefusedAndItsLinesAreCut) {

@@ -68,21 +68,34 @@ TEST_F(RegistryInstallDirTest, TextStopsAtTheFirstNull) {
   EXPECT_EQ(ph::ReadRegistryInstallDir(), L"D:\\First");
 }
 
-TEST_F(RegistryInstallDirTest, FullBufferWithAndWithoutTerminator) {
+TEST_F(RegistryInstallDirTest, LongestValueIsReadWholeAndTracedCut) {
   // 259 characters and the null: the largest value that fits.
   const std::wstring longest = L"D:\\" + std::wstring(256, L'a');
   value_.SetText(longest);
   EXPECT_EQ(ph::ReadRegistryInstallDir(), longest);
+  ASSERT_EQ(trace_.Lines().size(), 1u);
+  const std::wstring lead = L"[DEBUG] 从注册表读取到 InstallDir: ";
+  EXPECT_EQ(trace_.Lines()[0], lead + longest.substr(0, 254 - lead.size()) + L"\n");
+}
 
-  // 520 bytes of characters with no terminator: all 260 are taken, nothing past the buffer.
-  const std::wstring unterminated = L"D:\\" + std::wstring(257, L'b');
-  value_.SetRaw(REG_SZ, unterminated.data(), 520);
-  EXPECT_EQ(ph::ReadRegistryInstallDir(), unterminated);
+TEST_F(RegistryInstallDirTest, UnterminatedValuesNeverReadPastTheBuffer) {
+  // 259 characters stored without their null: the zero-filled buffer ends the text.
+  const std::wstring almost = L"D:\\" + std::wstring(256, L'b');
+  value_.SetRaw(REG_SZ, almost.data(), 518);
+  EXPECT_EQ(ph::ReadRegistryInstallDir(), almost);
 
-  // The read line is cut to the trace buffer and still ends the line.
-  ASSERT_FALSE(trace_.Lines().empty());
-  EXPECT_EQ(trace_.Lines().back().size(), 255u);
-  EXPECT_EQ(trace_.Lines().back().back(), L'\n');
+  // 520 bytes of characters and no null. Windows hands all of them over and the text stops at
+  // the buffer's end (260 characters); Wine wants room for a null it adds and fails the query.
+  trace_.Clear();
+  const std::wstring full = L"D:\\" + std::wstring(257, L'c');
+  value_.SetRaw(REG_SZ, full.data(), 520);
+  const std::wstring read = ph::ReadRegistryInstallDir();
+  ASSERT_EQ(trace_.Lines().size(), 1u);
+  if (read.empty()) {
+    EXPECT_EQ(trace_.Lines()[0], L"[DEBUG] RegQueryValueEx 失败，错误码: 234\n");
+  } else {
+    EXPECT_EQ(read, full);
+  }
 }
 
 TEST_F(RegistryInstallDirTest, ValueLongerThanTheBufferIsAReadFailure) {

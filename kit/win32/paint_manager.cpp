@@ -1,0 +1,372 @@
+#include "kit/win32/paint_manager.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "kit/core/controls/edit_ui.h"
+#include "kit/core/resource_store.h"
+#include "kit/win32/font_cache.h"
+#include "kit/win32/handles.h"
+#include "kit/win32/image_cache.h"
+#include "kit/win32/native_edit.h"
+#include "kit/win32/painter.h"
+#include "kit/win32/shadow_window.h"
+#include "kit/win32/window_geometry.h"
+#include "kit/win32/window_impl_base.h"
+
+namespace kit {
+namespace {
+
+HINSTANCE g_instance = nullptr;
+int g_resourceType = UILIB_FILE;
+
+Rect ClientRectOf(HWND window) {
+  RECT rc{};
+  ::GetClientRect(window, &rc);
+  return Rect{rc.left, rc.top, rc.right, rc.bottom};
+}
+
+}  // namespace
+
+struct CPaintManagerUI::Impl : IWindowHost {
+  Impl() : images(ResourceStore::Process()) { model.SetHost(this); }
+
+  HWND window = nullptr;
+  WindowModel model;
+  ImageCache images;
+  FontCache fonts;
+  DibCanvas canvas;
+  ShadowWindow shadow;
+  NativeEdit edit;
+  std::vector<IMessageFilterUI*> filters;
+  bool trackingMouse = false;
+  // Expires with the manager: input handlers check it after calling out to notifiers, which
+  // may have destroyed the window and its manager.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+
+  // Every manager bound to a window, for the pre-translation of the message loop.
+  static std::vector<Impl*>& All() {
+    static std::vector<Impl*> all;
+    return all;
+  }
+
+  // --- IWindowHost ---
+  void Invalidate(const Rect& rc) override {
+    if (window == nullptr) return;
+    const RECT r{rc.left, rc.top, rc.right, rc.bottom};
+    ::InvalidateRect(window, &r, FALSE);
+  }
+  void LayoutNeeded() override {
+    if (window != nullptr) ::InvalidateRect(window, nullptr, FALSE);
+  }
+  void FocusChanged(CControlUI* oldFocus, CControlUI* newFocus) override {
+    if (edit.IsActive() && edit.Control() == oldFocus) edit.End(true);
+    if (auto* target = dynamic_cast<CEditUI*>(newFocus)) {
+      EnsureLayout();
+      edit.Begin(window, *target, fonts.Get(model.ResolveFont(target->GetFont()), model.GetScale()));
+    }
+  }
+  void SetCapture(bool capture) override {
+    if (window == nullptr) return;
+    if (capture) {
+      ::SetCapture(window);
+    } else if (::GetCapture() == window) {
+      ::ReleaseCapture();
+    }
+  }
+
+  void EnsureLayout() {
+    if (window == nullptr) return;
+    const Rect client = ClientRectOf(window);
+    const Size size{client.Width(), client.Height()};
+    if (model.IsLayoutNeeded() || size != model.GetClientSize()) model.Layout(size.cx, size.cy);
+  }
+
+  // The window's outline: rounded by the layout's `roundcorner`, except while maximised.
+  void UpdateShape() {
+    if (window == nullptr || !model.GetWindowAttributes().hasRoundCorner) return;
+    const Size round = model.GetRoundCorner();
+    if (::IsZoomed(window) || round.cx <= 0 || round.cy <= 0) {
+      ::SetWindowRgn(window, nullptr, TRUE);
+      return;
+    }
+    RECT rc{};
+    ::GetWindowRect(window, &rc);
+    HRGN region = ::CreateRoundRectRgn(0, 0, rc.right - rc.left + 1, rc.bottom - rc.top + 1,
+                                       round.cx, round.cy);
+    // The system owns the region from here on.
+    if (region != nullptr && !::SetWindowRgn(window, region, TRUE)) ::DeleteObject(region);
+  }
+
+  void Paint() {
+    PAINTSTRUCT ps{};
+    HDC dc = ::BeginPaint(window, &ps);
+    if (dc == nullptr) return;
+    EnsureLayout();
+    const Rect client = ClientRectOf(window);
+    const Rect area =
+        Intersect(Rect{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom}, client);
+    if (!area.IsEmpty() && canvas.Resize(client.Width(), client.Height())) {
+      const PaintList ops = model.CollectPaint(area);
+      Painter(model, images, fonts).Paint(canvas, area, ops);
+      ::BitBlt(dc, area.left, area.top, area.Width(), area.Height(), canvas.Dc(), area.left,
+               area.top, SRCCOPY);
+    }
+    ::EndPaint(window, &ps);
+  }
+
+  // Enter or Escape in the edit box, or its losing the focus: the text goes back to the control
+  // and the control gives up the focus it kept while the box was shown.
+  void FinishEdit(bool whileBoxBusy) {
+    CEditUI* control = edit.Control();
+    if (control == nullptr) return;
+    const bool hadKeyboard = ::GetFocus() == edit.GetHWND();
+    edit.End(true, whileBoxBusy);
+    if (model.GetFocus() == control) model.SetFocus(nullptr);
+    if (hadKeyboard && ::IsWindow(window)) ::SetFocus(window);
+  }
+
+  bool PreTranslate(const MSG& msg) {
+    if (edit.IsActive() && msg.hwnd == edit.GetHWND() && msg.message == WM_KEYDOWN &&
+        (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE)) {
+      FinishEdit(false);
+      return true;
+    }
+    const std::weak_ptr<bool> token = alive;
+    const std::vector<IMessageFilterUI*> current = filters;
+    for (IMessageFilterUI* filter : current) {
+      if (token.expired()) return true;
+      if (std::find(filters.begin(), filters.end(), filter) == filters.end()) continue;
+      bool handled = false;
+      filter->MessageHandler(msg.message, msg.wParam, msg.lParam, handled);
+      if (handled) return true;
+    }
+    return false;
+  }
+
+  bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    const std::weak_ptr<bool> token = alive;
+    switch (message) {
+      case WM_PAINT:
+        Paint();
+        result = 0;
+        return true;
+      case WM_ERASEBKGND:
+        result = 1;
+        return true;
+      case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED) {
+          EnsureLayout();
+          UpdateShape();
+          ::InvalidateRect(window, nullptr, FALSE);
+        }
+        shadow.Update();
+        return false;
+      case WM_WINDOWPOSCHANGED:
+        shadow.Update();
+        return false;
+      case WM_SHOWWINDOW:
+        if (wParam == FALSE && shadow.GetHWND() != nullptr) ::ShowWindow(shadow.GetHWND(), SW_HIDE);
+        return false;
+      case WM_MOUSEMOVE: {
+        if (!trackingMouse) {
+          TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window, 0};
+          trackingMouse = ::TrackMouseEvent(&track) != FALSE;
+        }
+        EnsureLayout();
+        model.OnMouseMove(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return false;
+      }
+      case WM_MOUSELEAVE:
+        trackingMouse = false;
+        if (::GetCapture() != window) model.OnMouseLeave();
+        return false;
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK:
+        // Taking the keyboard focus ends an edit in progress (its box loses the focus).
+        if (::GetFocus() != window) ::SetFocus(window);
+        if (token.expired()) return true;
+        EnsureLayout();
+        model.OnLButtonDown(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return token.expired();
+      case WM_LBUTTONUP:
+        EnsureLayout();
+        model.OnLButtonUp(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return token.expired();
+      case WM_KEYDOWN:
+        if (wParam == VK_SPACE || wParam == VK_RETURN) {
+          model.OnKeyDown(wParam == VK_SPACE ? Key::Space : Key::Enter);
+          return token.expired();
+        }
+        if (wParam == VK_TAB) {
+          model.OnKeyDown(Key::Tab, ::GetKeyState(VK_SHIFT) < 0);
+          return token.expired();
+        }
+        return false;
+      case WM_CTLCOLOREDIT:
+        if (edit.IsActive() && reinterpret_cast<HWND>(lParam) == edit.GetHWND()) {
+          result = reinterpret_cast<LRESULT>(edit.OnCtlColor(reinterpret_cast<HDC>(wParam)));
+          return true;
+        }
+        return false;
+      case WM_COMMAND:
+        if (HIWORD(wParam) == EN_KILLFOCUS && edit.IsActive() &&
+            reinterpret_cast<HWND>(lParam) == edit.GetHWND()) {
+          FinishEdit(true);
+          result = 0;
+          return true;
+        }
+        return false;
+      case WM_DESTROY:
+        edit.End(true);
+        shadow.Destroy();
+        return false;
+      default:
+        return false;
+    }
+  }
+};
+
+CPaintManagerUI::CPaintManagerUI() : m_impl(std::make_unique<Impl>()) {}
+
+CPaintManagerUI::~CPaintManagerUI() { Shutdown(); }
+
+void CPaintManagerUI::SetInstance(HINSTANCE instance) { g_instance = instance; }
+HINSTANCE CPaintManagerUI::GetInstance() {
+  return g_instance != nullptr ? g_instance : ::GetModuleHandleW(nullptr);
+}
+void CPaintManagerUI::SetResourceType(int type) { g_resourceType = type; }
+int CPaintManagerUI::GetResourceType() { return g_resourceType; }
+
+bool CPaintManagerUI::SetResourceZip(const void* data, unsigned size, const wchar_t* password) {
+  // Encrypted archives are not supported: such a registration is refused outright.
+  if (password != nullptr && *password != L'\0') return false;
+  return ResourceStore::Process().Register(data, size);
+}
+
+void CPaintManagerUI::MessageLoop() {
+  MSG msg{};
+  while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (!TranslateMessage(&msg)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+  }
+}
+
+bool CPaintManagerUI::TranslateMessage(const MSG* msg) {
+  if (msg == nullptr || msg->hwnd == nullptr) return false;
+  const std::vector<Impl*> managers = Impl::All();
+  for (Impl* impl : managers) {
+    const auto& all = Impl::All();
+    if (std::find(all.begin(), all.end(), impl) == all.end()) continue;
+    if (msg->hwnd == impl->window || ::IsChild(impl->window, msg->hwnd)) {
+      return impl->PreTranslate(*msg);
+    }
+  }
+  return false;
+}
+
+void CPaintManagerUI::Init(HWND window) {
+  m_impl->window = window;
+  auto& all = Impl::All();
+  if (std::find(all.begin(), all.end(), m_impl.get()) == all.end()) all.push_back(m_impl.get());
+}
+
+HWND CPaintManagerUI::GetPaintWindow() const { return m_impl->window; }
+
+bool CPaintManagerUI::LoadLayout(std::wstring_view skinFile) {
+  m_impl->edit.End(false);
+  m_impl->fonts.Clear();
+  m_impl->images.Clear();
+  m_impl->shadow.Destroy();
+  if (!m_impl->model.BuildFromLayout(ResourceStore::Process(), skinFile)) return false;
+  const WindowAttributes& a = m_impl->model.GetWindowAttributes();
+  if (a.showShadow && m_impl->window != nullptr) {
+    m_impl->shadow.SetImageSource(&m_impl->images, m_impl->model.GetScale());
+    m_impl->shadow.Create(m_impl->window, a.shadowImage, a.shadowSize, a.shadowCorner);
+  }
+  m_impl->UpdateShape();
+  Invalidate();
+  return true;
+}
+
+WindowModel& CPaintManagerUI::Model() { return m_impl->model; }
+CControlUI* CPaintManagerUI::GetRoot() const { return m_impl->model.GetRoot(); }
+CControlUI* CPaintManagerUI::FindControl(std::wstring_view name) const {
+  return m_impl->model.FindControl(name);
+}
+
+bool CPaintManagerUI::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam,
+                                     LRESULT& result) {
+  if (m_impl->window == nullptr) return false;
+  return m_impl->Handle(message, wParam, lParam, result);
+}
+
+void CPaintManagerUI::SetDPI(int dpi) {
+  const int scale = ::MulDiv(dpi, 100, 96);
+  if (scale < 1) return;
+  Impl& impl = *m_impl;
+  const int oldScale = impl.model.GetScale();
+  // The edit box carries the old font: its text goes back first.
+  impl.FinishEdit(false);
+  impl.model.SetScale(scale);
+  impl.fonts.Clear();
+  impl.images.Clear();
+  impl.shadow.SetImageSource(&impl.images, scale);
+  if (impl.window != nullptr && !::IsZoomed(impl.window)) {
+    RECT rc{};
+    ::GetWindowRect(impl.window, &rc);
+    const Size size = RescaleSize(Size{rc.right - rc.left, rc.bottom - rc.top}, oldScale, scale);
+    ::SetWindowPos(impl.window, nullptr, rc.left, rc.top, size.cx, size.cy,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  impl.UpdateShape();
+  impl.shadow.Update(true);
+  impl.model.NeedUpdate();
+}
+
+int CPaintManagerUI::GetScale() const { return m_impl->model.GetScale(); }
+
+void CPaintManagerUI::Invalidate() {
+  if (m_impl->window != nullptr) ::InvalidateRect(m_impl->window, nullptr, FALSE);
+}
+void CPaintManagerUI::Invalidate(const RECT& rc) {
+  if (m_impl->window != nullptr) ::InvalidateRect(m_impl->window, &rc, FALSE);
+}
+
+void CPaintManagerUI::AddNotifier(INotifyUI* notifier) { m_impl->model.AddNotifier(notifier); }
+void CPaintManagerUI::RemoveNotifier(INotifyUI* notifier) {
+  m_impl->model.RemoveNotifier(notifier);
+}
+
+void CPaintManagerUI::AddMessageFilter(IMessageFilterUI* filter) {
+  auto& f = m_impl->filters;
+  if (filter != nullptr && std::find(f.begin(), f.end(), filter) == f.end()) f.push_back(filter);
+}
+void CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* filter) {
+  auto& f = m_impl->filters;
+  f.erase(std::remove(f.begin(), f.end(), filter), f.end());
+}
+
+HWND CPaintManagerUI::GetShadowWindow() const { return m_impl->shadow.GetHWND(); }
+HWND CPaintManagerUI::GetNativeEditWindow() const { return m_impl->edit.GetHWND(); }
+HFONT CPaintManagerUI::GetFont(int fontId) {
+  return m_impl->fonts.Get(m_impl->model.ResolveFont(fontId), m_impl->model.GetScale());
+}
+size_t CPaintManagerUI::GetCachedImageCount() const { return m_impl->images.Count(); }
+void CPaintManagerUI::EnsureLayout() { m_impl->EnsureLayout(); }
+
+void CPaintManagerUI::Shutdown() {
+  Impl& impl = *m_impl;
+  auto& all = Impl::All();
+  all.erase(std::remove(all.begin(), all.end(), &impl), all.end());
+  impl.filters.clear();
+  impl.edit.End(false);
+  impl.shadow.Destroy();
+  impl.window = nullptr;
+}
+
+}  // namespace kit

@@ -1,0 +1,127 @@
+#include "pipeline/admin_only_folder.h"
+
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ph {
+namespace {
+
+// Wine does not enforce ACLs, so what is tested is the descriptor the folder carries.
+std::wstring DaclOf(const std::wstring& path) {
+  DWORD needed = 0;
+  GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+  if (needed == 0) return L"<none>";
+  std::wstring buffer(needed, L'\0');
+  auto* descriptor = reinterpret_cast<PSECURITY_DESCRIPTOR>(buffer.data());
+  if (!GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor,
+                        static_cast<DWORD>(buffer.size() * sizeof(wchar_t)), &needed)) {
+    return L"<unreadable>";
+  }
+  wchar_t* text = nullptr;
+  if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
+                                                            DACL_SECURITY_INFORMATION, &text,
+                                                            nullptr)) {
+    return L"<unconvertible>";
+  }
+  std::wstring result = text;
+  LocalFree(text);
+  return result;
+}
+
+std::wstring DaclText(PSECURITY_DESCRIPTOR descriptor) {
+  wchar_t* text = nullptr;
+  if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
+                                                            DACL_SECURITY_INFORMATION, &text,
+                                                            nullptr)) {
+    return L"<unconvertible>";
+  }
+  std::wstring result = text;
+  LocalFree(text);
+  return result;
+}
+
+// Whether this system keeps a DACL that a program sets on a folder (Wine 8 does not: it answers
+// with one made from the Unix mode bits).
+bool SystemKeepsFolderDacls() {
+  const std::wstring scratch = L"C:\windows\temp\ph-dacl-probe";
+  RemoveDirectoryW(scratch.c_str());
+  if (!CreateDirectoryW(scratch.c_str(), nullptr)) return false;
+  const LocalMemory descriptor = AdminOnlyFolderDescriptor();
+  SetFileSecurityW(scratch.c_str(), DACL_SECURITY_INFORMATION, descriptor.get());
+  const bool kept = DaclOf(scratch) == DaclText(descriptor.get());
+  RemoveDirectoryW(scratch.c_str());
+  return kept;
+}
+
+struct Folder {
+  std::wstring path = CreateAdminOnlyFolder();
+  ~Folder() {
+    if (!path.empty()) RemoveDirectoryW(path.c_str());
+  }
+};
+
+TEST(AdminOnlyFolder, IsANewFolderUnderTheSystemTemporaryFolder) {
+  const Folder a, b;
+  ASSERT_FALSE(a.path.empty());
+  ASSERT_FALSE(b.path.empty());
+  EXPECT_NE(a.path, b.path);
+  EXPECT_EQ(a.path.back(), L'\\');
+  wchar_t windows[MAX_PATH] = {};
+  GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  EXPECT_EQ(_wcsnicmp(a.path.c_str(), (std::wstring(windows) + L"\\Temp\\").c_str(),
+                      wcslen(windows) + 6), 0)
+      << a.path;
+  const DWORD attributes = GetFileAttributesW(a.path.c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST(AdminOnlyFolder, TheDescriptorGivesWriteAccessOnlyToSystemAndAdministrators) {
+  const LocalMemory descriptor = AdminOnlyFolderDescriptor();
+  ASSERT_TRUE(descriptor);
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ASSERT_TRUE(GetSecurityDescriptorControl(descriptor.get(), &control, &revision));
+  EXPECT_TRUE(control & SE_DACL_PROTECTED);  // nothing inherited from the temporary folder
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted));
+  ASSERT_TRUE(present);
+  ASSERT_NE(dacl, nullptr);
+
+  const struct {
+    WELL_KNOWN_SID_TYPE who;
+    DWORD mask;
+  } expected[] = {{WinLocalSystemSid, FILE_ALL_ACCESS},
+                  {WinBuiltinAdministratorsSid, FILE_ALL_ACCESS},
+                  {WinBuiltinUsersSid, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE}};
+  ASSERT_EQ(dacl->AceCount, 3u);
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    ASSERT_TRUE(GetAce(dacl, i, &ace));
+    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+    EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+    EXPECT_EQ(allowed->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+    EXPECT_EQ(allowed->Mask, expected[i].mask) << i;
+    EXPECT_TRUE(IsWellKnownSid(&allowed->SidStart, expected[i].who)) << i;
+  }
+  // Users may read and run, never write, append or change permissions.
+  const DWORD usersMask = expected[2].mask;
+  EXPECT_EQ(usersMask & (FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER | DELETE), 0u);
+}
+
+TEST(AdminOnlyFolder, TheFolderCarriesThatDescriptor) {
+  if (!SystemKeepsFolderDacls()) GTEST_SKIP() << "this system does not keep folder DACLs";
+  const Folder folder;
+  ASSERT_FALSE(folder.path.empty());
+  const LocalMemory descriptor = AdminOnlyFolderDescriptor();
+  EXPECT_EQ(DaclOf(folder.path), DaclText(descriptor.get()));
+}
+
+}  // namespace
+}  // namespace ph

@@ -1,0 +1,162 @@
+// Runs one piece of the install pipeline in a process of its own, with a message-only window
+// standing in for the wizard, and writes what reached that window to a JSON-lines file. The
+// trace goes out through OutputDebugStringW as usual; tests capture it with tracecap.
+//
+//   pipeline_probe fetch <out>                  FetchJsonThread and the DownloadThread it starts
+//   pipeline_probe download <url> <out>         DownloadThread alone
+//   pipeline_probe launch <path> <params> <out> StartFullSetup
+//
+// Lines: {"progress":N} {"complete":"<path>"} {"exit":N} {"launched":true}
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "pipeline/download_request.h"
+#include "pipeline/download_thread.h"
+#include "pipeline/fetch_json_thread.h"
+#include "pipeline/full_setup_launch.h"
+#include "pipeline/messages.h"
+
+namespace {
+
+constexpr DWORD kPipelineTimeoutMs = 120000;
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                      nullptr, nullptr);
+  return out;
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+FILE* g_out = nullptr;
+
+void Line(const std::string& json) {
+  std::fputs(json.c_str(), g_out);
+  std::fputc('\n', g_out);
+  std::fflush(g_out);
+}
+
+LRESULT CALLBACK WizardProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INSTALL_PROGRESS) {
+    Line("{\"progress\":" + std::to_string(static_cast<int>(wParam)) + "}");
+    return 0;
+  }
+  if (message == WM_DOWNLOAD_COMPLETE) {
+    const std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(lParam));
+    Line("{\"complete\":" + JsonString(path ? Utf8(*path) : std::string()) + "}");
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND CreateWizardStandIn() {
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = WizardProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"PipelineProbeWizard";
+  RegisterClassExW(&wc);
+  return CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                         wc.hInstance, nullptr);
+}
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+// Pumps the window's messages until the thread ends; its exit code.
+DWORD RunThread(LPTHREAD_START_ROUTINE routine, void* parameter) {
+  const HANDLE thread = CreateThread(nullptr, 0, routine, parameter, 0, nullptr);
+  if (!thread) return 0xFFFFFFFF;
+  const DWORD start = GetTickCount();
+  while (MsgWaitForMultipleObjects(1, &thread, FALSE, 1000, QS_ALLINPUT) != WAIT_OBJECT_0) {
+    Pump();
+    if (GetTickCount() - start > kPipelineTimeoutMs) break;
+  }
+  Pump();
+  DWORD code = 0xFFFFFFFF;
+  GetExitCodeThread(thread, &code);
+  CloseHandle(thread);
+  return code;
+}
+
+int ThreadCount() {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  int count = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  }
+  CloseHandle(snapshot);
+  return count;
+}
+
+// FetchJsonThread starts DownloadThread and closes its handle; the pipeline is over once the
+// process is back to the threads it had before.
+void WaitForThreadsBackTo(int baseline) {
+  const DWORD start = GetTickCount();
+  while (ThreadCount() > baseline && GetTickCount() - start < kPipelineTimeoutMs) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    Pump();
+  }
+  Pump();
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) return 2;
+  const std::wstring mode = argv[1];
+  const wchar_t* outPath = argv[argc - 1];
+  g_out = _wfopen(outPath, L"wb");
+  if (!g_out) return 3;
+
+  const HWND window = CreateWizardStandIn();
+  if (!window) return 4;
+  if (mode == L"fetch") {
+    const int baseline = ThreadCount();
+    const DWORD code = RunThread(ph::FetchJsonThread, window);
+    WaitForThreadsBackTo(baseline);
+    Line("{\"exit\":" + std::to_string(code) + "}");
+  } else if (mode == L"download" && argc == 4) {
+    auto* request = new ph::DownloadRequest;
+    request->window = window;
+    request->url = argv[2];
+    const DWORD code = RunThread(ph::DownloadThread, request);
+    Line("{\"exit\":" + std::to_string(code) + "}");
+  } else if (mode == L"launch" && argc == 5) {
+    ph::StartFullSetup(argv[2], argv[3]);
+    Line("{\"launched\":true}");
+  } else {
+    return 2;
+  }
+  DestroyWindow(window);
+  std::fclose(g_out);
+  return 0;
+}

@@ -1,0 +1,478 @@
+"""The install pipeline under Wine against the vendor-server simulator on the build's port:
+the manifest fetch, the download worker and the hand-off to the full setup, each checked by its
+exact trace lines (captured with tracecap), the posts that reached the wizard stand-in, the
+server's request log and the files left behind.
+
+usage: test_pipeline.py <pipeline_probe.exe>   (PH_BUILD_DIR names the win32 build tree)
+"""
+
+import glob
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import pki
+from vendorsim import VendorSim
+
+BUILD_DIR = os.environ["PH_BUILD_DIR"]
+SOURCE_DIR = os.environ.get("PH_SOURCE_DIR") or os.path.abspath(
+    os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+RUN = os.path.join(SOURCE_DIR, "tools", "wine", "run")
+PROBE = None  # set from the command line
+PORT = 8443
+HOST = "https://localhost:%d" % PORT
+MANIFEST = "/pixelharbour_version.json"
+FALLBACK_PATH = "/installer/pixelharbour-1.2.0.1-official-setup.exe"
+FALLBACK = HOST + FALLBACK_PATH
+FALLBACK_LINE = "FetchJsonThread: Failed to fetch download URL, using fallback."
+TARGET_PATH = "/dl/from-manifest.exe"
+TARGET = HOST + TARGET_PATH
+SMALL_BODY = b"MZ" + bytes(range(256)) * 40  # 10242 bytes, not signed
+
+
+def winpath(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def prefix():
+    return os.path.join(BUILD_DIR, "wineprefix")
+
+
+def cache_dirs():
+    return glob.glob(os.path.join(prefix(), "drive_c", "users", "*", "AppData", "Roaming",
+                                  "Northquarry", "Pixelharbour"))
+
+
+def host_path(windows_path):
+    """The host file behind a C:\\ path of the prefix."""
+    assert windows_path[:3].upper() == "C:\\", windows_path
+    parts = windows_path[3:].split("\\")
+    path = os.path.join(prefix(), "drive_c")
+    for part in parts:  # Wine matches names without regard to case
+        names = {n.lower(): n for n in os.listdir(path)} if os.path.isdir(path) else {}
+        path = os.path.join(path, names.get(part.lower(), part))
+    return path
+
+
+def clear_cache():
+    for folder in cache_dirs():
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def tool(relative):
+    path = os.path.join(BUILD_DIR, relative)
+    if not os.path.isfile(path):
+        raise unittest.SkipTest("%s is not built" % relative)
+    return path
+
+
+def run_probe(*args, env=None):
+    """Runs pipeline_probe under tracecap: (trace lines, probe records)."""
+    out = tempfile.NamedTemporaryFile(prefix="probe-", suffix=".jsonl", delete=False)
+    out.close()
+    try:
+        command = [RUN, BUILD_DIR, tool("tools/tracecap/tracecap.exe"), "--timeout", "150",
+                   PROBE, *args, winpath(out.name)]
+        result = subprocess.run(command, env=dict(os.environ, **(env or {})),
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=200)
+        if result.returncode != 0:
+            raise AssertionError("probe failed (%d): %s" % (result.returncode,
+                                                            result.stderr.decode("utf-8", "replace")))
+        text = result.stdout.decode("utf-8")
+        with open(out.name, encoding="utf-8") as f:
+            records = [json.loads(line) for line in f if line.strip()]
+    finally:
+        os.unlink(out.name)
+    assert text == "" or text.endswith("\n"), repr(text)
+    return text.split("\n")[:-1], records
+
+
+def progress(records):
+    return [r["progress"] for r in records if "progress" in r]
+
+
+def completions(records):
+    return [r["complete"] for r in records if "complete" in r]
+
+
+def exit_code(records):
+    return [r["exit"] for r in records if "exit" in r][0]
+
+
+def download_lines(url, name, size=None):
+    lines = ["DownloadThread: Dynamic URL = " + url, "DownloadThread: File name extracted: " + name]
+    if size is not None:
+        lines.append("DownloadThread: Remote file size = %d bytes." % size)
+    return lines
+
+
+class PipelineCase(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.pki_dir = pki.build_pki(BUILD_DIR)
+        cls.tmp = tempfile.mkdtemp(prefix="pipeline-wine-")
+        sim = tool("tools/fullsetup/fullsetup_sim.exe")
+        cls.files = {}
+        for which in pki.SIGNERS:
+            cls.files[which] = pki.sign(sim, os.path.join(cls.tmp, which + ".exe"), which,
+                                        cls.pki_dir)
+        cls.files["unsigned"] = os.path.join(cls.tmp, "unsigned.exe")
+        shutil.copyfile(sim, cls.files["unsigned"])
+        with open(cls.files["good"], "rb") as f:
+            good = bytearray(f.read())
+        good[len(good) // 3] ^= 0x01  # one byte of the signed code, after signing
+        cls.files["tampered"] = os.path.join(cls.tmp, "tampered.exe")
+        with open(cls.files["tampered"], "wb") as f:
+            f.write(good)
+        cls.small = os.path.join(cls.tmp, "small.bin")
+        with open(cls.small, "wb") as f:
+            f.write(SMALL_BODY)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def setUp(self):
+        clear_cache()
+
+    def size(self, which):
+        return os.path.getsize(self.files[which])
+
+    def read(self, which):
+        with open(self.files[which], "rb") as f:
+            return f.read()
+
+    def sim(self, routes):
+        return VendorSim(self.pki_dir, routes=routes, port=PORT)
+
+    def cached(self, name):
+        folders = cache_dirs()
+        self.assertEqual(len(folders), 1, folders)
+        return os.path.join(folders[0], name)
+
+    def assert_requests(self, sim, expected):
+        got = [(r.get("method"), r.get("path"), r["headers"].get("User-Agent"))
+               for r in sim.requests() if "method" in r]
+        self.assertEqual(got, expected)
+
+
+class ManifestTest(PipelineCase):
+    """FetchJsonThread and FetchVersionJson: the address used, by trace and by request."""
+
+    def fetch(self, manifest_route, used_path, fetch_lines):
+        routes = {MANIFEST: manifest_route,
+                  used_path.split("?")[0]: {"body_file": self.small},
+                  FALLBACK_PATH: {"body_file": self.small}}
+        with self.sim(routes) as sim:
+            trace, records = run_probe("fetch")
+            requests = sim
+            self.assert_requests(requests, [("GET", MANIFEST, "VersionFetcher"),
+                                            ("HEAD", used_path, "DuiLib Download"),
+                                            ("GET", used_path, "DuiLib Download")])
+        used = HOST + used_path
+        self.assertEqual(trace, fetch_lines + download_lines(used, used_path.rsplit("/", 1)[1],
+                                                             len(SMALL_BODY)))
+        # The small body is not signed: the bar moved, nothing was handed on, nothing kept.
+        self.assertEqual(progress(records)[-1], 50)
+        self.assertEqual(completions(records), [])
+        self.assertFalse(os.path.exists(self.cached(used_path.rsplit("/", 1)[1])))
+
+    def test_manifest_table(self):
+        key = '"download_url":'
+        split_body = " " * 4090 + '{' + key + ' "%s"}' % TARGET
+        exact = '{' + key + '"%s"}' % TARGET
+        exact = " " * (1024 * 1024 - len(exact)) + exact
+        cases = [
+            ("valid", {"body": '{"version": "1.2.0.1", %s "%s"}' % (key, TARGET)},
+             TARGET_PATH, ["FetchVersionJson: Parsed download_url = " + TARGET]),
+            ("blank before the colon", {"body": '{"download_url" : "%s"}' % TARGET},
+             FALLBACK_PATH, ["FetchVersionJson: download_url key not found.", FALLBACK_LINE]),
+            ("line break before the value", {"body": '{%s\n"%s"}' % (key, TARGET)},
+             FALLBACK_PATH, [FALLBACK_LINE]),
+            ("null", {"body": '{%s null}' % key}, FALLBACK_PATH, [FALLBACK_LINE]),
+            ("number", {"body": '{%s 12}' % key}, FALLBACK_PATH, [FALLBACK_LINE]),
+            ("object", {"body": '{%s {"u": "%s"}}' % (key, TARGET)}, FALLBACK_PATH,
+             [FALLBACK_LINE]),
+            ("empty string", {"body": '{%s ""}' % key}, FALLBACK_PATH,
+             ["FetchVersionJson: Parsed download_url = ", FALLBACK_LINE]),
+            ("no closing quote", {"body": '{%s "%s' % (key, TARGET)}, FALLBACK_PATH,
+             ["FetchVersionJson: Failed to find end of download_url.", FALLBACK_LINE]),
+            ("404 html", {"fault": "html404"}, FALLBACK_PATH,
+             ["FetchVersionJson: download_url key not found.", FALLBACK_LINE]),
+            ("key split across reads", {"body": split_body, "chunk": 1000, "delay": 0.01},
+             TARGET_PATH, ["FetchVersionJson: Parsed download_url = " + TARGET]),
+            ("first of two keys",
+             {"body": '{"mirror": {%s "%s"}, %s "%s"}' % (key, TARGET, key, FALLBACK)},
+             TARGET_PATH, ["FetchVersionJson: Parsed download_url = " + TARGET]),
+            ("exactly 1 MiB", {"body": exact}, TARGET_PATH,
+             ["FetchVersionJson: Parsed download_url = " + TARGET]),
+            ("over 1 MiB", {"body": exact + " "}, FALLBACK_PATH,
+             ["FetchVersionJson: Manifest larger than 1 MiB.", FALLBACK_LINE]),
+            ("byte above 0x7F", {"body": '{%s "%s/dl/像.exe"}' % (key, HOST)},
+             "/dl/%E5%83%8F.exe",
+             ["FetchVersionJson: Parsed download_url = %s/dl/%%E5%%83%%8F.exe" % HOST]),
+        ]
+        for name, route, used_path, lines in cases:
+            with self.subTest(name):
+                clear_cache()
+                self.fetch(route, used_path, lines)
+
+    def test_escapes_are_taken_verbatim(self):
+        # "\/" stays in the address; "\"" ends the value right after its backslash.
+        cases = [
+            ('https:\\/\\/localhost:%d\\/dl\\/a.exe' % PORT,
+             'https:\\/\\/localhost:%d\\/dl\\/a.exe' % PORT),
+            ('%s/dl/q\\"x.exe' % HOST, '%s/dl/q\\' % HOST),
+        ]
+        for raw, value in cases:
+            with self.subTest(raw):
+                clear_cache()
+                routes = {MANIFEST: {"body": '{"download_url": "%s"}' % raw}}
+                with self.sim(routes) as sim:
+                    trace, _ = run_probe("fetch")
+                    requests = [r for r in sim.requests() if "method" in r]
+                self.assertEqual(trace[0], "FetchVersionJson: Parsed download_url = " + value)
+                self.assertEqual(trace[1], "DownloadThread: Dynamic URL = " + value)
+                name = value[max(value.rfind("/"), value.rfind("\\")) + 1:]
+                self.assertEqual(trace[2], "DownloadThread: File name extracted: " + name)
+                self.assertEqual(requests[0]["path"], MANIFEST)
+                self.assertNotIn(FALLBACK_PATH, [r["path"] for r in requests])
+
+    def test_unreachable_server_falls_back(self):
+        # Nothing listens on the port: the manifest and then the fallback both fail to open.
+        trace, records = run_probe("fetch")
+        self.assertEqual(trace, ["FetchVersionJson: InternetOpenUrl failed.", FALLBACK_LINE]
+                         + download_lines(FALLBACK, "pixelharbour-1.2.0.1-official-setup.exe")
+                         + ["DownloadThread: HEAD request failed."])
+        self.assertEqual(records, [{"exit": 0}])
+
+
+class DownloadTest(PipelineCase):
+    """DownloadThread given an address directly."""
+
+    def download(self, routes, url, exit_expected=0):
+        with self.sim(routes) as sim:
+            trace, records = run_probe("download", url)
+            requests = [(r.get("method"), r.get("path")) for r in sim.requests() if "method" in r]
+        self.assertEqual(exit_code(records), exit_expected)
+        return trace, records, requests
+
+    def assert_block_posts(self, values, size):
+        self.assertGreaterEqual(len(values), (size + 4095) // 4096)
+        self.assertEqual(values, sorted(values))
+        self.assertTrue(all(0 <= v <= 50 for v in values), values)
+
+    def test_complete_download_is_handed_on(self):
+        size = self.size("good")
+        trace, records, requests = self.download({"/dl/good.exe": {"body_file": self.files["good"]}},
+                                                 HOST + "/dl/good.exe")
+        self.assertEqual(trace, download_lines(HOST + "/dl/good.exe", "good.exe", size))
+        self.assertEqual(requests, [("HEAD", "/dl/good.exe"), ("GET", "/dl/good.exe")])
+        values = progress(records)
+        self.assert_block_posts(values, size)
+        self.assertEqual(values[-1], 50)
+        path = completions(records)
+        self.assertEqual(len(path), 1)
+        self.assertTrue(path[0].endswith("\\AppData\\Roaming\\Northquarry\\Pixelharbour\\good.exe"),
+                        path[0])
+        self.assertEqual(records[-2:-1], [{"complete": path[0]}])  # after the last progress
+        with open(host_path(path[0]), "rb") as f:
+            self.assertEqual(f.read(), self.read("good"))
+
+    def test_faulty_transfers(self):
+        size = self.size("good")
+        good = self.files["good"]
+        cases = [
+            # name, route, remote size traced, handed on
+            ("announces more than it sends", {"body_file": good, "fault": "wrong_length"},
+             size + 4096, False),
+            # WinINet stops at Content-Length, so the extra bytes never reach the file.
+            ("sends more than it announces", {"body_file": good, "fault": "extra_bytes"},
+             size, True),
+            ("cut connection", {"body_file": good, "fault": "cut"}, size, False),
+        ]
+        for name, route, traced, handed_on in cases:
+            with self.subTest(name):
+                clear_cache()
+                trace, records, requests = self.download({"/dl/good.exe": route},
+                                                         HOST + "/dl/good.exe")
+                self.assertEqual(trace, download_lines(HOST + "/dl/good.exe", "good.exe", traced))
+                self.assertEqual(requests, [("HEAD", "/dl/good.exe"), ("GET", "/dl/good.exe")])
+                values = progress(records)
+                self.assertEqual(values, sorted(values))
+                self.assertEqual(len(completions(records)), 1 if handed_on else 0)
+                self.assertEqual(os.path.exists(self.cached("good.exe")), handed_on)
+                if not handed_on:
+                    self.assertLess(values[-1], 50)
+
+    def test_no_content_length_posts_zero_and_trusts_the_signature(self):
+        for which, handed_on in (("good", True), ("unsigned", False)):
+            with self.subTest(which):
+                clear_cache()
+                route = {"body_file": self.files[which], "fault": "no_length"}
+                trace, records, _ = self.download({"/dl/nl.exe": route}, HOST + "/dl/nl.exe")
+                self.assertEqual(trace, download_lines(HOST + "/dl/nl.exe", "nl.exe"))
+                values = progress(records)
+                self.assertGreaterEqual(len(values), (self.size(which) + 4095) // 4096)
+                self.assertEqual(set(values), {0})
+                self.assertEqual(len(completions(records)), 1 if handed_on else 0)
+                self.assertEqual(os.path.exists(self.cached("nl.exe")), handed_on)
+
+    def test_files_that_fail_verification_are_deleted(self):
+        for which in ("unsigned", "untrusted", "other", "tampered"):
+            with self.subTest(which):
+                clear_cache()
+                trace, records, _ = self.download(
+                    {"/dl/setup.exe": {"body_file": self.files[which]}}, HOST + "/dl/setup.exe")
+                self.assertEqual(trace, download_lines(HOST + "/dl/setup.exe", "setup.exe",
+                                                       self.size(which)))
+                self.assertEqual(progress(records)[-1], 50)
+                self.assertEqual(completions(records), [])
+                self.assertFalse(os.path.exists(self.cached("setup.exe")))
+
+    def test_complete_earlier_download_is_reused(self):
+        routes = {"/dl/good.exe": {"body_file": self.files["good"]}}
+        self.download(routes, HOST + "/dl/good.exe")
+        before = os.stat(self.cached("good.exe")).st_mtime_ns
+        trace, records, requests = self.download(routes, HOST + "/dl/good.exe")
+        self.assertEqual(trace, download_lines(HOST + "/dl/good.exe", "good.exe", self.size("good")))
+        self.assertEqual(requests, [("HEAD", "/dl/good.exe")])
+        self.assertEqual(progress(records), list(range(51)))
+        self.assertEqual(len(completions(records)), 1)
+        self.assertEqual(os.stat(self.cached("good.exe")).st_mtime_ns, before)
+
+    def test_reused_file_that_fails_verification_is_deleted(self):
+        routes = {"/dl/good.exe": {"body_file": self.files["good"]}}
+        self.download(routes, HOST + "/dl/good.exe")
+        # Same size, one byte changed: it is not downloaded again, and it is not handed on.
+        shutil.copyfile(self.files["tampered"], self.cached("good.exe"))
+        trace, records, requests = self.download(routes, HOST + "/dl/good.exe")
+        self.assertEqual(requests, [("HEAD", "/dl/good.exe")])
+        self.assertEqual(progress(records), list(range(51)))
+        self.assertEqual(completions(records), [])
+        self.assertFalse(os.path.exists(self.cached("good.exe")))
+
+    def test_earlier_file_of_another_size_is_downloaded_again(self):
+        routes = {"/dl/good.exe": {"body_file": self.files["good"]}}
+        for delta in (-1, +1):
+            with self.subTest(delta):
+                clear_cache()
+                self.download(routes, HOST + "/dl/good.exe")
+                data = self.read("good")
+                with open(self.cached("good.exe"), "wb") as f:
+                    f.write(data[:-1] if delta < 0 else data + b"\0")
+                trace, records, requests = self.download(routes, HOST + "/dl/good.exe")
+                self.assertEqual(requests, [("HEAD", "/dl/good.exe"), ("GET", "/dl/good.exe")])
+                self.assertEqual(progress(records)[-1], 50)
+                self.assertEqual(len(completions(records)), 1)
+                with open(self.cached("good.exe"), "rb") as f:
+                    self.assertEqual(f.read(), data)
+
+    def test_addresses_that_give_up(self):
+        good = {"body_file": self.files["good"]}
+        stock_404 = None
+        cases = [
+            ("query string", HOST + "/dl/good.exe?v=1", "good.exe?v=1", self.size("good"),
+             "DownloadThread: CreateFile failed.", [("HEAD", "/dl/good.exe?v=1"),
+                                                    ("GET", "/dl/good.exe?v=1")]),
+            ("ends in a slash", HOST + "/dl/", "", stock_404,
+             "DownloadThread: CreateFile failed.", [("HEAD", "/dl/"), ("GET", "/dl/")]),
+            ("bare file name", "setup.exe", "default_file.exe", None,
+             "DownloadThread: InternetCrackUrl failed.", []),
+        ]
+        for name, url, file_name, size, last, expected_requests in cases:
+            with self.subTest(name):
+                clear_cache()
+                trace, records, requests = self.download({"/dl/good.exe": good}, url,
+                                                         exit_expected=1)
+                self.assertEqual(trace[:2], download_lines(url, file_name))
+                if size is not None:
+                    self.assertEqual(trace[2], "DownloadThread: Remote file size = %d bytes." % size)
+                self.assertEqual(trace[-1], last)
+                self.assertEqual(len(trace), 4 if len(expected_requests) else 3)
+                self.assertEqual(requests, expected_requests)
+                self.assertEqual(records, [{"exit": 1}])
+                # The cache folders were made before the address was split.
+                self.assertEqual(len(cache_dirs()), 1)
+
+    def test_empty_address(self):
+        trace, records = run_probe("download", "")
+        self.assertEqual(trace, ["DownloadThread: Download URL is empty."])
+        self.assertEqual(records, [{"exit": 1}])
+
+
+class HandOffTest(PipelineCase):
+    """StartFullSetup starts a verified copy in an administrators-only folder."""
+
+    PARAMETERS = ('/silent /desktop=true /taskbar=false /startmenu=true /agree=false '
+                  '/directory="C:\\Program Files (x86)\\像素港湾\\"')
+
+    def launch(self, cached_windows_path):
+        log = os.path.join(self.tmp, "fullsetup.log")
+        config = os.path.join(self.tmp, "fullsetup.cfg")
+        if os.path.exists(log):
+            os.unlink(log)
+        with open(config, "w") as f:
+            f.write("progress =\nfinish = false\nfind_timeout_ms = 0\nwait_ms = 0\n")
+        env = {"PH_FULLSETUP_LOG": winpath(log), "PH_FULLSETUP_CONFIG": winpath(config),
+               "LC_ALL": "C.UTF-8"}
+        trace, records = run_probe("launch", cached_windows_path, self.PARAMETERS, env=env)
+        events = []
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            if os.path.exists(log):
+                with open(log, encoding="utf-8") as f:
+                    events = [json.loads(line) for line in f if line.strip()]
+                if any(e.get("event") == "exit" for e in events):
+                    break
+            time.sleep(0.2)
+        return trace, records, events
+
+    def download_good(self):
+        with self.sim({"/dl/good.exe": {"body_file": self.files["good"]}}):
+            _, records = run_probe("download", HOST + "/dl/good.exe")
+        return completions(records)[0]
+
+    def test_starts_the_verified_copy_with_the_parameter_line(self):
+        cached = self.download_good()
+        trace, records, events = self.launch(cached)
+        self.assertEqual(trace, [])
+        starts = [e for e in events if e.get("event") == "start"]
+        self.assertEqual(len(starts), 1, events)
+        cmdline = starts[0]["cmdline"]
+        program, _, parameters = cmdline.partition('" ')
+        program = program.lstrip('"')
+        self.assertEqual(parameters, self.PARAMETERS)
+        self.assertRegex(program, r"(?i)^C:\\windows\\temp\\Pixelharbour-\{[0-9A-F-]{36}\}\\good\.exe$")
+        with open(host_path(program), "rb") as f:
+            self.assertEqual(f.read(), self.read("good"))
+        self.assertTrue(os.path.exists(host_path(cached)))  # the cache keeps it for reuse
+
+    def test_a_cache_file_swapped_after_the_download_check_is_not_started(self):
+        cached = self.download_good()
+        for which in ("unsigned", "tampered", "other"):
+            with self.subTest(which):
+                shutil.copyfile(self.files[which], host_path(cached))
+                trace, records, events = self.launch(cached)
+                self.assertEqual(trace, ["StartFullSetup: Signature check failed."])
+                self.assertEqual(events, [])
+
+
+class ImportTest(unittest.TestCase):
+    def test_no_static_import_of_the_planted_dll_risks(self):
+        result = subprocess.run(["i686-w64-mingw32-objdump", "-p", PROBE], stdout=subprocess.PIPE,
+                                text=True, check=True)
+        dlls = {line.split(":", 1)[1].strip().lower() for line in result.stdout.splitlines()
+                if "DLL Name:" in line}
+        self.assertTrue(dlls)
+        self.assertFalse(dlls & {"wininet.dll", "wintrust.dll", "crypt32.dll"}, dlls)
+
+
+if __name__ == "__main__":
+    PROBE = sys.argv.pop(1)
+    unittest.main(verbosity=2)
