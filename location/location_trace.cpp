@@ -2,15 +2,12 @@
 
 #include <utility>
 
+#include "common/trace_line.h"
+
 namespace ph {
 
 std::wstring FitTraceLine(std::wstring line) {
-  const std::size_t most = kTraceLineCapacity - 1;
-  if (line.size() > most) {
-    line.resize(most);
-    line.back() = L'\n';
-  }
-  return line;
+  return FitTraceLine(std::move(line), kTraceLineCapacity);
 }
 
 std::wstring TraceLine(const wchar_t* lead, const std::wstring& path) {

@@ -52,7 +52,7 @@ class WindowBenchTest(unittest.TestCase):
                 # Odd logical points, so that the half-away-from-zero rounding shows at 150 %.
                 for name, label, (left, top, _, _), _ in AREAS:
                     x, y = left + 31, top + 57
-                    phwine.click_logical(tw.client, x, y, scale)
+                    phwine.click_in(CLASS, TITLE, x, y, scale)
                     tw.program.wait_line("testwindow: click %d %d\n" % (
                         phwine.scale(x, scale), phwine.scale(y, scale)))
                     tw.program.wait_line("testwindow: 区域 %s\n" % label)

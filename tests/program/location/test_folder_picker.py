@@ -14,7 +14,7 @@ SOURCE_DIR = os.environ.get("PH_SOURCE_DIR") or os.path.abspath(
 RUN = os.path.join(SOURCE_DIR, "tools", "wine", "run")
 PROBE = os.path.join(BUILD_DIR, "tests", "program", "location", "location_picker_probe.exe")
 # The dialog's title follows the prefix's language.
-TITLE = "^(Select Folder|选择文件夹)$"
+TITLES = ("Select Folder", "选择文件夹")
 # The file-name edit, relative to the dialog's top left corner (770 x 525 at 96 DPI).
 NAME_EDIT = (496, 479)
 
@@ -36,11 +36,12 @@ def xdotool(*args):
 
 
 def wait_for_dialog(timeout=30):
+    # Titles are compared here: xdotool's own pattern match misses non-ASCII names.
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        found = xdotool("search", "--onlyvisible", "--name", TITLE).stdout.split()
-        if found:
-            return found[0]
+        for window in xdotool("search", "--name", ".").stdout.split():
+            if xdotool("getwindowname", window).stdout.strip() in TITLES:
+                return window
         time.sleep(0.2)
     raise AssertionError("the folder dialog did not open")
 
@@ -51,7 +52,14 @@ class Picker:
     def __init__(self, start_folder):
         self.process = subprocess.Popen([RUN, BUILD_DIR, PROBE, start_folder], stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL, text=True, encoding="utf-8")
-        self.window = wait_for_dialog()
+        try:
+            self.window = wait_for_dialog()
+        except AssertionError:
+            self.process.kill()
+            self.process.communicate()
+            raise
+        # Wine runs the program in a process of its own; the dialog's window names it.
+        self.pid = xdotool("getwindowpid", self.window).stdout.strip()
         time.sleep(0.5)  # the dialog fills its view after it shows
 
     def pick(self, typed):
@@ -71,6 +79,8 @@ class Picker:
         try:
             out, _ = self.process.communicate(timeout=30)
         except subprocess.TimeoutExpired:
+            if self.pid.isdigit():
+                subprocess.run(["kill", self.pid])
             self.process.kill()
             self.process.communicate()
             raise AssertionError("the dialog did not close")

@@ -110,7 +110,9 @@ uint32_t ClientPixel(HWND window, int x, int y) {
 }
 
 bool Xdotool(const std::wstring& arguments) {
-  std::wstring command = L"Z:\\usr\\bin\\xdotool " + arguments;
+  // Wine starts a Unix program through start.exe; /wait returns once it has ended (its exit
+  // status is not passed on).
+  std::wstring command = L"start.exe /wait /unix /usr/bin/xdotool " + arguments;
   STARTUPINFOW si{};
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi{};
@@ -120,10 +122,8 @@ bool Xdotool(const std::wstring& arguments) {
   }
   ::CloseHandle(pi.hThread);
   const bool ended = PumpUntil([&] { return ::WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; }, 20000);
-  DWORD code = 1;
-  ::GetExitCodeProcess(pi.hProcess, &code);
   ::CloseHandle(pi.hProcess);
-  return ended && code == 0;
+  return ended;
 }
 
 static POINT ScreenPoint(HWND window, int x, int y) {

@@ -71,13 +71,24 @@ TEST_F(KitWindowTest, CaptionBandDragsExceptOverButtons) {
   EXPECT_EQ(hit(50, 40), HTCLIENT);   // below the band
 }
 
-TEST_F(KitWindowTest, MinMaxInfoComesFromTheLayout) {
+TEST(KitWindowSizing, MinMaxInfoComesFromTheLayoutWithZeroMeaningTheWorkArea) {
+  TestWindow dialog{L"kitDialog.xml", L"KitTestDialog"};
+  ASSERT_NE(dialog.CreateAt(0, 0), nullptr);
   MINMAXINFO info{};
-  ::SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-  EXPECT_EQ(info.ptMinTrackSize.x, 300);
-  EXPECT_EQ(info.ptMinTrackSize.y, 200);
-  EXPECT_EQ(info.ptMaxTrackSize.x, 300);
-  EXPECT_EQ(info.ptMaxTrackSize.y, 200);
+  ::SendMessageW(dialog.GetHWND(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  RECT work{};
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_EQ(info.ptMinTrackSize.x, 200);
+  EXPECT_EQ(info.ptMinTrackSize.y, 100);
+  EXPECT_EQ(info.ptMaxTrackSize.x, 200);
+  EXPECT_EQ(info.ptMaxTrackSize.y, work.bottom - work.top);  // maxinfo "200,0"
+  // A window whose layout sets neither keeps the system's limits.
+  TestWindow plain{L"kitTest.xml"};
+  ASSERT_NE(plain.CreateAt(0, 0), nullptr);
+  MINMAXINFO none{};
+  none.ptMaxTrackSize = POINT{4321, 4321};
+  ::SendMessageW(plain.GetHWND(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&none));
+  EXPECT_EQ(none.ptMaxTrackSize.x, 4321);
 }
 
 TEST_F(KitWindowTest, PaintsFillsImagesTextAndBlendedColours) {

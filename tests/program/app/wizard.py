@@ -1,0 +1,188 @@
+"""The wizard program under Wine for the app's program tests: starting it, finding its windows
+and clicking its controls by their layout positions (logical pixels of the skin's layouts)."""
+
+import os
+import time
+
+import phwine
+
+CLASS = "Pixelharbour_Install_Class"
+TITLE = "像素港湾-在线安装"
+EXE_NAME = "pixelharbour_installer.exe"
+
+WARNING = ("WarningDialog", "警告")
+HINT = ("CancelInstallHintDialog", "取消安装")
+TOO_OLD_BOX = ("#32770", "系统不兼容")
+D3D9_BOX = ("#32770", "信息提示")
+
+# Centres of the controls, in the layouts' logical pixels.
+CHK_AGREE = (31, 371)
+BTN_ACTION = (300, 274)
+BTN_CUSTOM_INSTALL = (526, 368)
+BTN_CLOSE = (578, 22)
+BTN_BROWSE = (530, 441)
+CHK_DESKTOP = (100, 486)
+CHK_TASKBAR = (338, 486)
+CHK_STARTMENU = (100, 516)
+CHK_EXPERIENCE = (338, 516)
+BTN_USE = (300, 273)
+BTN_CLOSE_SUCCESS = (578, 22)
+WARNING_CLOSE = (338, 22)
+WARNING_CANCEL = (240, 129)
+WARNING_CONFIRM = (120, 129)
+HINT_EXIT = (170, 205)
+HINT_CANCEL = (290, 205)
+# A point of the options page's white background, where the pointer rests between clicks.
+REST = (100, 120)
+
+WM_INSTALL_PROGRESS = 2025
+WM_INSTALL_FINISHED = 2026
+WM_SETUP_USE_NOW = 3026
+WM_SETUP_CLOSE = 3027
+
+
+def exe():
+    return phwine.tool("app/" + EXE_NAME)
+
+
+def size_at(scale, logical_height):
+    """The wizard's device size at a kit scale (single-precision truncation, as the program)."""
+    import struct
+    f = lambda x: struct.unpack("f", struct.pack("f", x))[0]
+    factor = f(f(float(scale)) / f(100.0))
+    return int(f(factor * 600)), int(f(factor * logical_height))
+
+
+def snapped(dpi):
+    return min((96, 144, 192), key=lambda step: (abs(dpi - step), -step))
+
+
+class Wizard:
+    """A running wizard: its trace capture, its scale and helpers to act on it."""
+
+    def __init__(self, program, dpi):
+        self.program = program
+        self.dpi = dpi
+        self.scale = phwine.scale_for_dpi(snapped(dpi))
+
+    @classmethod
+    def start(cls, dpi=96, exe_path=None, extra_env=None, args=()):
+        program = phwine.start(exe_path or exe(), *args, extra_env=extra_env)
+        wizard = cls(program, dpi)
+        try:
+            program.wait_line(lambda line: line.startswith("setDPI: Updated m_currentDPI"), 60)
+            wizard.wait_rect(lambda r: (r.width, r.height) == wizard.size(400))
+            wizard.wait_stable()
+        except Exception:
+            program.kill()
+            raise
+        return wizard
+
+    def size(self, logical_height):
+        return size_at(self.scale, logical_height)
+
+    def window(self):
+        return phwine.find_window(CLASS, TITLE)
+
+    def wait_rect(self, predicate, timeout=20):
+        deadline = time.monotonic() + timeout
+        last = None
+        while time.monotonic() < deadline:
+            last = self.window()
+            if last is not None and predicate(last):
+                return last
+            time.sleep(0.1)
+        raise AssertionError("wizard window never matched; last seen %r" % (last,))
+
+    def wait_stable(self, settle=0.5):
+        """Waits until the window rectangle stops changing (start-up centres it last)."""
+        previous = self.window()
+        while True:
+            time.sleep(settle)
+            current = self.window()
+            if current == previous:
+                return current
+            previous = current
+
+    def click(self, logical, window=(CLASS, TITLE), scale=None):
+        origin = phwine.client_rect(*window)
+        if origin is None:
+            raise AssertionError("no window %r to click" % (window,))
+        phwine.click_logical(origin, logical[0], logical[1], scale or self.scale)
+
+    def rest_pointer(self):
+        origin = phwine.client_rect(CLASS, TITLE)
+        phwine.move(origin.x + phwine.scale(REST[0], self.scale),
+                    origin.y + phwine.scale(REST[1], self.scale))
+
+    def pixel(self, shot, logical):
+        """The colour of the wizard's pixel at a logical position in a screenshot."""
+        w = self.window()
+        image = phwine.load_png(shot)
+        return image.pixel(w.x + phwine.scale(logical[0], self.scale),
+                           w.y + phwine.scale(logical[1], self.scale))
+
+    def crop_bytes(self, name):
+        """The wizard's own pixels (no shadow) in a fresh screenshot, for before/after checks."""
+        w = self.window()
+        image = phwine.load_png(phwine.screenshot(name))
+        return [image.pixel(x, y) for y in range(w.y, w.y + w.height, 3)
+                for x in range(w.x, w.x + w.width, 3)]
+
+    def lines(self):
+        return self.program.trace_lines()
+
+    def wait_exit(self, timeout=30):
+        return self.program.wait(timeout)
+
+    def kill(self):
+        self.program.kill()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.kill()
+        # The next test must not find this copy's window still there.
+        phwine.wait_gone(CLASS, TITLE, 20)
+        return False
+
+
+def start_copy(directory, name=EXE_NAME):
+    """A copy of the program in another folder (for DLLs planted beside it)."""
+    import shutil
+    os.makedirs(directory, exist_ok=True)
+    target = os.path.join(directory, name)
+    shutil.copyfile(exe(), target)
+    return target
+
+
+class LargeScreen:
+    """with LargeScreen(): programs, clicks and screenshots use a 2560 x 1600 virtual display of
+    its own, for window sizes that a 1280 x 1024 screen would clip (Windows limits a sizable
+    window to the screen's height plus its frame)."""
+
+    def __init__(self, size="2560x1600x24"):
+        self._xvfb = phwine.Xvfb(size=size)
+        self._saved = None
+
+    def __enter__(self):
+        self._xvfb.__enter__()
+        phwine.env()
+        # phwine keeps the environment of env.sh in this cache; the display is swapped there.
+        self._saved = phwine._env_cache.get("DISPLAY")
+        phwine._env_cache["DISPLAY"] = self._xvfb.display
+        return self
+
+    def __exit__(self, *exc):
+        phwine._env_cache["DISPLAY"] = self._saved
+        return self._xvfb.__exit__(*exc)
+
+
+def ink(image, x0, y0, x1, y1, background=(255, 255, 255), tolerance=24):
+    """True when some pixel of the rectangle differs from the background."""
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            if not phwine.near(image.pixel(x, y), background, tolerance):
+                return True
+    return False
