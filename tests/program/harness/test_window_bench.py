@@ -44,17 +44,18 @@ class TestWindow:
 
 class WindowBenchTest(unittest.TestCase):
     def test_clicks_land_on_scaled_client_coordinates(self):
-        for dpi in (96, 144):
+        # Logical points 31,57 into each area; at 150 % the halves round away from zero.
+        cases = (
+            (96, (400, 300), ((31, 57), (231, 57), (31, 207), (231, 207))),
+            (144, (600, 450), ((47, 86), (347, 86), (47, 311), (347, 311))),
+        )
+        for dpi, client_size, device_points in cases:
             scale = phwine.scale_for_dpi(dpi)
             with self.subTest(dpi=dpi), phwine.dpi(dpi), TestWindow("--exit-code", "17") as tw:
-                self.assertEqual((tw.client.width, tw.client.height),
-                                 (phwine.scale(400, scale), phwine.scale(300, scale)))
-                # Odd logical points, so that the half-away-from-zero rounding shows at 150 %.
-                for name, label, (left, top, _, _), _ in AREAS:
-                    x, y = left + 31, top + 57
-                    phwine.click_in(CLASS, TITLE, x, y, scale)
-                    tw.program.wait_line("testwindow: click %d %d\n" % (
-                        phwine.scale(x, scale), phwine.scale(y, scale)))
+                self.assertEqual((tw.client.width, tw.client.height), client_size)
+                for (name, label, (left, top, _, _), _), (dx, dy) in zip(AREAS, device_points):
+                    phwine.click_in(CLASS, TITLE, left + 31, top + 57, scale)
+                    tw.program.wait_line("testwindow: click %d %d\n" % (dx, dy))
                     tw.program.wait_line("testwindow: 区域 %s\n" % label)
                 self.assertEqual(tw.program.wait(30), 17)
                 self.assertEqual(tw.program.trace_lines()[-1], "testwindow: quit 17\n")

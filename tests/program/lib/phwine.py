@@ -47,12 +47,22 @@ def build_dir():
     return os.path.abspath(path)
 
 
+def _display_alive():
+    """Whether env-setup's virtual display still runs (env-cleanup ends it)."""
+    try:
+        with open(os.path.join(build_dir(), "wine-env", "xvfb.pid")) as f:
+            os.kill(int(f.read().strip()), 0)
+        return True
+    except (OSError, ValueError):
+        return False
+
+
 def env():
     """The environment for Wine programs: this process's, plus <build>/wine-env/env.sh."""
     global _env_cache
     if _env_cache is None:
         env_sh = os.path.join(build_dir(), "wine-env", "env.sh")
-        if not os.path.exists(env_sh):
+        if not os.path.exists(env_sh) or not _display_alive():
             subprocess.run([ENV_SETUP, build_dir()], check=True, stdout=subprocess.DEVNULL)
         values = {}
         with open(env_sh, encoding="utf-8") as f:

@@ -4,7 +4,8 @@
 //
 //   pipeline_probe fetch <out>                  FetchJsonThread and the DownloadThread it starts
 //   pipeline_probe download <url> <out>         DownloadThread alone
-//   pipeline_probe launch <path> <params> <out> StartFullSetup
+//   pipeline_probe launch <path> <params file> <out>  StartFullSetup; the parameters in UTF-8
+//                                               (Wine garbles non-ASCII arguments)
 //
 // Lines: {"progress":N} {"complete":"<path>"} {"exit":N} {"launched":true}
 #include <windows.h>
@@ -49,6 +50,22 @@ std::string JsonString(const std::string& text) {
     }
   }
   return out + "\"";
+}
+
+std::wstring ReadUtf8File(const wchar_t* path) {
+  std::string bytes;
+  if (FILE* f = _wfopen(path, L"rb")) {
+    char block[4096];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes.append(block, n);
+    std::fclose(f);
+  }
+  if (bytes.empty()) return {};
+  const int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()),
+                                       nullptr, 0);
+  std::wstring text(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
+  return text;
 }
 
 FILE* g_out = nullptr;
@@ -151,7 +168,7 @@ int wmain(int argc, wchar_t** argv) {
     const DWORD code = RunThread(ph::DownloadThread, request);
     Line("{\"exit\":" + std::to_string(code) + "}");
   } else if (mode == L"launch" && argc == 5) {
-    ph::StartFullSetup(argv[2], argv[3]);
+    ph::StartFullSetup(argv[2], ReadUtf8File(argv[3]));
     Line("{\"launched\":true}");
   } else {
     return 2;

@@ -419,9 +419,11 @@ class HandOffTest(PipelineCase):
             os.unlink(log)
         with open(config, "w") as f:
             f.write("progress =\nfinish = false\nfind_timeout_ms = 0\nwait_ms = 0\n")
-        env = {"PH_FULLSETUP_LOG": winpath(log), "PH_FULLSETUP_CONFIG": winpath(config),
-               "LC_ALL": "C.UTF-8"}
-        trace, records = run_probe("launch", cached_windows_path, self.PARAMETERS, env=env)
+        parameters = os.path.join(self.tmp, "parameters.txt")
+        with open(parameters, "w", encoding="utf-8") as f:
+            f.write(self.PARAMETERS)
+        env = {"PH_FULLSETUP_LOG": winpath(log), "PH_FULLSETUP_CONFIG": winpath(config)}
+        trace, records = run_probe("launch", cached_windows_path, winpath(parameters), env=env)
         events = []
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
