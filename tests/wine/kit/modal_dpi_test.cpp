@@ -90,7 +90,6 @@ class DpiTest : public ::testing::Test {
 };
 
 TEST_F(DpiTest, SetDpiRescalesSizeFontsAndLayoutWithTheTopLeftFixed) {
-  HFONT before = window.PM().GetFont(2);
   window.PM().SetDPI(144);
   EXPECT_EQ(window.PM().GetScale(), 150);
   RECT rc = WindowRect(window.GetHWND());
@@ -104,7 +103,6 @@ TEST_F(DpiTest, SetDpiRescalesSizeFontsAndLayoutWithTheTopLeftFixed) {
   EXPECT_EQ(lf.lfWeight, FW_BOLD);
   EXPECT_EQ(lf.lfCharSet, DEFAULT_CHARSET);
   EXPECT_STREQ(lf.lfFaceName, L"微软雅黑");
-  (void)before;
   PumpPending();
   const kit::Rect pos = window.Find(L"btn")->GetPos();
   EXPECT_EQ(pos.left, 120);

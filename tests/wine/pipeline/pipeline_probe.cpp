@@ -121,24 +121,37 @@ DWORD RunThread(LPTHREAD_START_ROUTINE routine, void* parameter) {
   return code;
 }
 
-int ThreadCount() {
+// Whether a thread of this process runs the routine (its start address, as the system keeps it).
+bool ThreadRunning(LPTHREAD_START_ROUTINE routine) {
+  using QueryThread = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  static const auto query = reinterpret_cast<QueryThread>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+  constexpr int kThreadQuerySetWin32StartAddress = 9;
   const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  if (snapshot == INVALID_HANDLE_VALUE || !query) return false;
   THREADENTRY32 entry = {};
   entry.dwSize = sizeof entry;
-  int count = 0;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  bool running = false;
+  for (BOOL more = Thread32First(snapshot, &entry); more && !running;
+       more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID != GetCurrentProcessId()) continue;
+    const HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
+    if (!thread) continue;
+    void* start = nullptr;
+    if (query(thread, kThreadQuerySetWin32StartAddress, &start, sizeof start, nullptr) == 0) {
+      running = start == reinterpret_cast<void*>(routine);
+    }
+    CloseHandle(thread);
   }
   CloseHandle(snapshot);
-  return count;
+  return running;
 }
 
-// FetchJsonThread starts DownloadThread and closes its handle; the pipeline is over once the
-// process is back to the threads it had before.
-void WaitForThreadsBackTo(int baseline) {
+// FetchJsonThread starts DownloadThread and closes its handle; the pipeline is over once no
+// thread runs that routine any more.
+void WaitForDownloadThread() {
   const DWORD start = GetTickCount();
-  while (ThreadCount() > baseline && GetTickCount() - start < kPipelineTimeoutMs) {
+  while (ThreadRunning(ph::DownloadThread) && GetTickCount() - start < kPipelineTimeoutMs) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     Pump();
   }
@@ -157,9 +170,8 @@ int wmain(int argc, wchar_t** argv) {
   const HWND window = CreateWizardStandIn();
   if (!window) return 4;
   if (mode == L"fetch") {
-    const int baseline = ThreadCount();
     const DWORD code = RunThread(ph::FetchJsonThread, window);
-    WaitForThreadsBackTo(baseline);
+    WaitForDownloadThread();
     Line("{\"exit\":" + std::to_string(code) + "}");
   } else if (mode == L"download" && argc == 4) {
     auto* request = new ph::DownloadRequest;

@@ -1,0 +1,127 @@
+// Throughput of the download worker against plain WinINet loops over the same address.
+//
+//   download_bench worker <url>                 DownloadThread, posting to an idle window
+//   download_bench plain <url> <file> posts     4096-byte reads, file writes, one post per block
+//   download_bench plain <url> <file> quiet     the same without posts
+//
+// Prints key=value lines: bytes, seconds, mib_per_s, posts_received, posts_failed,
+// peak_working_set_kib, completed.
+#include <windows.h>
+#include <psapi.h>
+#include <wininet.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "pipeline/download_request.h"
+#include "pipeline/download_thread.h"
+#include "pipeline/messages.h"
+
+namespace {
+
+std::atomic<long long> g_posts_received{0};
+std::atomic<bool> g_completed{false};
+long long g_bytes = 0;
+long long g_posts_failed = 0;
+
+LRESULT CALLBACK IdleProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INSTALL_PROGRESS) {
+    ++g_posts_received;
+    return 0;
+  }
+  if (message == WM_DOWNLOAD_COMPLETE) {
+    delete reinterpret_cast<std::wstring*>(lParam);
+    g_completed = true;
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND CreateIdleWindow() {
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = IdleProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"DownloadBenchIdle";
+  RegisterClassExW(&wc);
+  return CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                         wc.hInstance, nullptr);
+}
+
+struct PlainJob {
+  HWND window;
+  std::wstring url;
+  std::wstring file;
+  bool post;
+};
+
+DWORD WINAPI PlainLoop(LPVOID parameter) {
+  const std::unique_ptr<PlainJob> job(static_cast<PlainJob*>(parameter));
+  const HINTERNET root = InternetOpenW(L"bench", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  const HINTERNET url = InternetOpenUrlW(root, job->url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0);
+  const HANDLE file = CreateFileW(job->file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (!root || !url || file == INVALID_HANDLE_VALUE) return 1;
+  char block[4096];
+  DWORD read = 0;
+  while (InternetReadFile(url, block, sizeof block, &read) && read > 0) {
+    DWORD written = 0;
+    WriteFile(file, block, read, &written, nullptr);
+    g_bytes += read;
+    if (job->post && !PostMessageW(job->window, WM_INSTALL_PROGRESS, 0, 0)) ++g_posts_failed;
+  }
+  CloseHandle(file);
+  InternetCloseHandle(url);
+  InternetCloseHandle(root);
+  g_completed = true;
+  return 0;
+}
+
+void PumpUntilDone(HANDLE thread) {
+  for (;;) {
+    const DWORD wait = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    if (wait == WAIT_OBJECT_0) break;
+  }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) return 2;
+  const std::wstring mode = argv[1];
+  const HWND window = CreateIdleWindow();
+  LARGE_INTEGER frequency, start, end;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  HANDLE thread = nullptr;
+  if (mode == L"worker") {
+    auto* request = new ph::DownloadRequest;
+    request->window = window;
+    request->url = argv[2];
+    thread = CreateThread(nullptr, 0, ph::DownloadThread, request, 0, nullptr);
+  } else if (mode == L"plain" && argc == 5) {
+    auto* job = new PlainJob{window, argv[2], argv[3], std::wstring(argv[4]) == L"posts"};
+    thread = CreateThread(nullptr, 0, PlainLoop, job, 0, nullptr);
+  } else {
+    return 2;
+  }
+  if (!thread) return 3;
+  PumpUntilDone(thread);
+  QueryPerformanceCounter(&end);
+  CloseHandle(thread);
+
+  const double seconds = static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart;
+  PROCESS_MEMORY_COUNTERS memory = {};
+  memory.cb = sizeof memory;
+  K32GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+  if (mode == L"worker") g_bytes = -1;  // the driver reads the size from the file served
+  std::printf("bytes=%lld\nseconds=%.3f\nposts_received=%lld\nposts_failed=%lld\n"
+              "peak_working_set_kib=%lu\ncompleted=%d\n",
+              g_bytes, seconds, g_posts_received.load(), g_posts_failed,
+              static_cast<unsigned long>(memory.PeakWorkingSetSize / 1024), g_completed ? 1 : 0);
+  return 0;
+}

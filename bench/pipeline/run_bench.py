@@ -1,0 +1,86 @@
+#!/usr/bin/python3
+"""Downloads a 1 GiB signed setup from the local vendor simulator: the download worker against
+a plain WinINet loop with the same 4096-byte reads, file writes and one post per block, and the
+same loop without posts. Prints the figures.
+
+usage: run_bench.py <win32 build dir> [size in MiB, default 1024]
+"""
+
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "program", "lib"))
+import pki  # noqa: E402
+from vendorsim import VendorSim  # noqa: E402
+
+RUN = os.path.join(SOURCE_DIR, "tools", "wine", "run")
+
+
+def winpath(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def run(build, *args):
+    out = subprocess.run([RUN, build, os.path.join(build, "bench", "pipeline",
+                                                   "pipeline_download_bench.exe"), *args],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=True)
+    return dict(line.strip().split("=", 1) for line in out.stdout.splitlines() if "=" in line)
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    mib = int(sys.argv[2]) if len(sys.argv) > 2 else 1024
+    os.environ.setdefault("PH_SOURCE_DIR", SOURCE_DIR)
+    pki_dir = pki.build_pki(build)
+    tmp = tempfile.mkdtemp(prefix="pipeline-bench-")
+    try:
+        raw = os.path.join(tmp, "raw.exe")
+        shutil.copyfile(os.path.join(build, "tools", "fullsetup", "fullsetup_sim.exe"), raw)
+        with open(raw, "ab") as f:  # padding after the program, before the signature
+            block = bytes(range(256)) * 4096
+            for _ in range(mib):
+                f.write(block)
+        setup = pki.sign(raw, os.path.join(tmp, "setup.exe"), "good", pki_dir)
+        os.unlink(raw)
+        size = os.path.getsize(setup)
+        blocks = (size + 4095) // 4096
+        url = "https://localhost:8443/dl/setup.exe"
+        cache = glob.glob(os.path.join(build, "wineprefix", "drive_c", "users", "*", "AppData",
+                                       "Roaming", "Northquarry", "Pixelharbour"))
+        results = {}
+        with VendorSim(pki_dir, routes={"/dl/setup.exe": {"body_file": setup}}, port=8443,
+                       lifetime=3600):
+            for folder in cache:
+                shutil.rmtree(folder, ignore_errors=True)
+            results["worker"] = run(build, "worker", url)
+            for folder in glob.glob(os.path.join(build, "wineprefix", "drive_c", "users", "*",
+                                                 "AppData", "Roaming", "Northquarry")):
+                shutil.rmtree(folder, ignore_errors=True)
+            target = os.path.join(tmp, "plain.bin")
+            results["plain_posts"] = run(build, "plain", url, winpath(target), "posts")
+            os.unlink(target)
+            results["plain_quiet"] = run(build, "plain", url, winpath(target), "quiet")
+            os.unlink(target)
+        print("file_bytes=%d blocks=%d" % (size, blocks))
+        for name, r in results.items():
+            seconds = float(r["seconds"])
+            print("%-12s seconds=%.2f MiB/s=%.1f posts_received=%s posts_failed=%s "
+                  "peak_working_set_kib=%s completed=%s" % (
+                      name, seconds, size / seconds / 1048576, r["posts_received"],
+                      r["posts_failed"], r["peak_working_set_kib"], r["completed"]))
+        worker = float(results["worker"]["seconds"])
+        print("worker_vs_plain_posts=%.2f worker_vs_plain_quiet=%.2f (time ratios)" % (
+            worker / float(results["plain_posts"]["seconds"]),
+            worker / float(results["plain_quiet"]["seconds"])))
+        print("worker time includes the HEAD request and the signature check of the whole file")
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
