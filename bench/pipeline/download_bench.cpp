@@ -3,6 +3,7 @@
 //   download_bench worker <url>                 DownloadThread, posting to an idle window
 //   download_bench plain <url> <file> posts     4096-byte reads, file writes, one post per block
 //   download_bench plain <url> <file> quiet     the same without posts
+//   download_bench verify <file>                the signature check alone
 //
 // Prints key=value lines: bytes, seconds, mib_per_s, posts_received, posts_failed,
 // peak_working_set_kib, completed.
@@ -18,6 +19,7 @@
 #include "pipeline/download_request.h"
 #include "pipeline/download_thread.h"
 #include "pipeline/messages.h"
+#include "pipeline/setup_signature.h"
 
 namespace {
 
@@ -98,6 +100,14 @@ int wmain(int argc, wchar_t** argv) {
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&start);
   HANDLE thread = nullptr;
+  if (mode == L"verify") {
+    const bool trusted = ph::IsTrustedSetupAt(argv[2]);
+    QueryPerformanceCounter(&end);
+    std::printf("seconds=%.3f\ntrusted=%d\n",
+                static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart,
+                trusted ? 1 : 0);
+    return 0;
+  }
   if (mode == L"worker") {
     auto* request = new ph::DownloadRequest;
     request->window = window;

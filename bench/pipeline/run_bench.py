@@ -53,11 +53,17 @@ def main():
         cache = glob.glob(os.path.join(build, "wineprefix", "drive_c", "users", "*", "AppData",
                                        "Roaming", "Northquarry", "Pixelharbour"))
         results = {}
+        verify = {"seconds": "n/a", "trusted": "n/a"}
         with VendorSim(pki_dir, routes={"/dl/setup.exe": {"body_file": setup}}, port=8443,
                        lifetime=3600):
             for folder in cache:
                 shutil.rmtree(folder, ignore_errors=True)
             results["worker"] = run(build, "worker", url)
+            for folder in glob.glob(os.path.join(build, "wineprefix", "drive_c", "users", "*",
+                                                 "AppData", "Roaming", "Northquarry",
+                                                 "Pixelharbour")):
+                cached = os.path.join(folder, "setup.exe")
+                verify = run(build, "verify", winpath(cached))
             for folder in glob.glob(os.path.join(build, "wineprefix", "drive_c", "users", "*",
                                                  "AppData", "Roaming", "Northquarry")):
                 shutil.rmtree(folder, ignore_errors=True)
@@ -73,6 +79,8 @@ def main():
                   "peak_working_set_kib=%s completed=%s" % (
                       name, seconds, size / seconds / 1048576, r["posts_received"],
                       r["posts_failed"], r["peak_working_set_kib"], r["completed"]))
+        print("signature check of the cached file alone: seconds=%s trusted=%s" % (
+            verify["seconds"], verify["trusted"]))
         worker = float(results["worker"]["seconds"])
         print("worker_vs_plain_posts=%.2f worker_vs_plain_quiet=%.2f (time ratios)" % (
             worker / float(results["plain_posts"]["seconds"]),
