@@ -2,7 +2,7 @@
 
 #include <shobjidl.h>
 
-#include "location/com_ptr.h"
+#include "common/com_ptr.h"
 #include "location/install_path_rules.h"
 
 namespace ph {
@@ -15,8 +15,8 @@ class ShellString {
   ShellString(const ShellString&) = delete;
   ShellString& operator=(const ShellString&) = delete;
   ~ShellString() { CoTaskMemFree(text_); }
-  PWSTR* Receive() { return &text_; }
-  const wchar_t* Get() const { return text_ ? text_ : L""; }
+  PWSTR* put() { return &text_; }
+  const wchar_t* get() const { return text_ ? text_ : L""; }
 
  private:
   PWSTR text_ = nullptr;
@@ -27,7 +27,7 @@ class ShellString {
 std::optional<std::wstring> BrowseInstallFolder(HWND owner, const std::wstring& startFolder) {
   ComPtr<IFileDialog> dialog;
   if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileDialog,
-                              dialog.ReceiveVoid()))) {
+                              dialog.put_void()))) {
     return std::nullopt;
   }
 
@@ -40,20 +40,20 @@ std::optional<std::wstring> BrowseInstallFolder(HWND owner, const std::wstring& 
   {
     ComPtr<IShellItem> start;
     if (SUCCEEDED(SHCreateItemFromParsingName(startFolder.c_str(), nullptr, IID_IShellItem,
-                                              start.ReceiveVoid()))) {
-      dialog->SetFolder(start.Get());
+                                              start.put_void()))) {
+      dialog->SetFolder(start.get());
     }
   }
 
   if (FAILED(dialog->Show(owner))) return std::nullopt;  // also when the user cancels
 
   ComPtr<IShellItem> picked;
-  if (FAILED(dialog->GetResult(picked.Receive()))) return std::nullopt;
+  if (FAILED(dialog->GetResult(picked.put()))) return std::nullopt;
 
   ShellString path;
   // Virtual shell folders have no file-system path.
-  if (FAILED(picked->GetDisplayName(SIGDN_FILESYSPATH, path.Receive()))) return std::nullopt;
-  return PickedFolderInstallPath(path.Get());
+  if (FAILED(picked->GetDisplayName(SIGDN_FILESYSPATH, path.put()))) return std::nullopt;
+  return PickedFolderInstallPath(path.get());
 }
 
 }  // namespace ph

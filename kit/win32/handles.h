@@ -6,38 +6,16 @@
 #include <cstdint>
 #include <utility>
 
+#include "common/com_ptr.h"
+#include "common/unique_handle.h"
+
 namespace kit {
 
 template <typename Traits>
-class UniqueHandle {
- public:
-  using Handle = typename Traits::Handle;
-  UniqueHandle() = default;
-  explicit UniqueHandle(Handle h) : m_h(h) {}
-  ~UniqueHandle() { reset(); }
-  UniqueHandle(UniqueHandle&& other) noexcept : m_h(other.release()) {}
-  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-    if (this != &other) reset(other.release());
-    return *this;
-  }
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-
-  Handle get() const { return m_h; }
-  explicit operator bool() const { return m_h != nullptr; }
-  Handle release() { return std::exchange(m_h, nullptr); }
-  void reset(Handle h = nullptr) {
-    if (m_h != nullptr) Traits::Close(m_h);
-    m_h = h;
-  }
-
- private:
-  Handle m_h = nullptr;
-};
+using UniqueHandle = ph::UniqueHandle<Traits>;
 
 template <typename H>
-struct GdiObjectTraits {
-  using Handle = H;
+struct GdiObjectTraits : ph::NullIsInvalid<H> {
   static void Close(H h) { ::DeleteObject(h); }
 };
 using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
@@ -45,22 +23,19 @@ using UniqueBitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;
 using UniqueRegion = UniqueHandle<GdiObjectTraits<HRGN>>;
 using UniqueBrush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
 
-struct MemoryDcTraits {
-  using Handle = HDC;
+struct MemoryDcTraits : ph::NullIsInvalid<HDC> {
   static void Close(HDC h) { ::DeleteDC(h); }
 };
 using UniqueMemoryDc = UniqueHandle<MemoryDcTraits>;
 
-struct WindowTraits {
-  using Handle = HWND;
+struct WindowTraits : ph::NullIsInvalid<HWND> {
   static void Close(HWND h) {
     if (::IsWindow(h)) ::DestroyWindow(h);
   }
 };
 using UniqueWindow = UniqueHandle<WindowTraits>;
 
-struct LibraryTraits {
-  using Handle = HMODULE;
+struct LibraryTraits : ph::NullIsInvalid<HMODULE> {
   static void Close(HMODULE h) { ::FreeLibrary(h); }
 };
 using UniqueLibrary = UniqueHandle<LibraryTraits>;
@@ -94,29 +69,8 @@ class SelectedObject {
   HGDIOBJ m_old;
 };
 
-// A COM interface pointer, released on scope exit.
 template <typename T>
-class ComPtr {
- public:
-  ComPtr() = default;
-  ~ComPtr() { reset(); }
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-  T* get() const { return m_p; }
-  T* operator->() const { return m_p; }
-  T** put() {
-    reset();
-    return &m_p;
-  }
-  void reset() {
-    if (m_p != nullptr) m_p->Release();
-    m_p = nullptr;
-  }
-  explicit operator bool() const { return m_p != nullptr; }
-
- private:
-  T* m_p = nullptr;
-};
+using ComPtr = ph::ComPtr<T>;
 
 // A 32-bit top-down DIB section with its memory DC: the back buffer and the shadow's pixels.
 class DibCanvas {

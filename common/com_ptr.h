@@ -11,26 +11,26 @@ class ComPtr {
   ComPtr() = default;
   ComPtr(const ComPtr&) = delete;
   ComPtr& operator=(const ComPtr&) = delete;
-  ~ComPtr() { Reset(); }
+  ~ComPtr() { reset(); }
 
-  T* Get() const { return ptr_; }
-  T* operator->() const { return ptr_; }
-  explicit operator bool() const { return ptr_ != nullptr; }
+  T* get() const { return m_ptr; }
+  T* operator->() const { return m_ptr; }
+  explicit operator bool() const { return m_ptr != nullptr; }
 
   // For the out-parameter of a creating call; what was held is released first.
-  T** Receive() {
-    Reset();
-    return &ptr_;
+  T** put() {
+    reset();
+    return &m_ptr;
   }
-  void** ReceiveVoid() { return reinterpret_cast<void**>(Receive()); }
+  void** put_void() { return reinterpret_cast<void**>(put()); }
 
-  void Reset() {
-    if (ptr_) ptr_->Release();
-    ptr_ = nullptr;
+  void reset() {
+    if (m_ptr != nullptr) m_ptr->Release();
+    m_ptr = nullptr;
   }
 
  private:
-  T* ptr_ = nullptr;
+  T* m_ptr = nullptr;
 };
 
 }  // namespace ph
