@@ -6,6 +6,8 @@
 // Behaviour: %PH_FULLSETUP_CONFIG%, else "<own path>.cfg" if present (see sim_config.h).
 #include <windows.h>
 
+#include "common/utf8.h"
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -29,16 +31,6 @@ constexpr wchar_t kOwnClass[] = L"Pixelharbour_FullSetup_Sim";
 
 constexpr UINT_PTR kStepTimer = 1;
 constexpr UINT kFindRetryMs = 100;
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
 
 std::wstring EnvVar(const wchar_t* name) {
   const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
@@ -188,8 +180,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
   log.Write(fullsetup::EventRecord("start")
                 .Number("pid", static_cast<long long>(GetCurrentProcessId()))
-                .Text("cmdline", Utf8(GetCommandLineW()))
-                .Text("config", have_config ? Utf8(config_path) : ""));
+                .Text("cmdline", ph::WideToUtf8(GetCommandLineW()))
+                .Text("config", have_config ? ph::WideToUtf8(config_path) : ""));
   for (const fullsetup::ConfigError& error : parsed.errors)
     log.Write(fullsetup::EventRecord("config_error").Number("line", error.line).Text("text", error.text));
 

@@ -5,6 +5,8 @@
 // usage: verify_probe <file>
 // output: result=0x........ / chain_error=0x........|none / signer=<CN, UTF-8>|none
 #include <windows.h>
+
+#include "common/utf8.h"
 #include <wincrypt.h>
 #include <wintrust.h>
 #include <softpub.h>
@@ -16,16 +18,6 @@
 #include <string>
 
 namespace {
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
 
 std::wstring CommonName(PCCERT_CONTEXT cert) {
   const DWORD size = CertGetNameStringW(cert, CERT_NAME_ATTR_TYPE, 0,
@@ -90,7 +82,7 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("chain_error=none\n");
   CRYPT_PROVIDER_CERT* cert = signer ? WTHelperGetProvCertFromChain(signer, 0) : nullptr;
   if (cert && cert->pCert)
-    std::printf("signer=%s\n", Utf8(CommonName(cert->pCert)).c_str());
+    std::printf("signer=%s\n", ph::WideToUtf8(CommonName(cert->pCert)).c_str());
   else
     std::printf("signer=none\n");
   return 0;

@@ -7,6 +7,8 @@
 // Diagnostics go to stderr only, so stdout holds nothing but the program's own strings.
 #include <windows.h>
 
+#include "common/utf8.h"
+
 #include <fcntl.h>
 #include <io.h>
 
@@ -35,16 +37,6 @@ struct Handle {
     if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
   }
 };
-
-std::string ToUtf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size,
-                      nullptr, nullptr);
-  return out;
-}
 
 // Quotes one argument so that CommandLineToArgvW / the CRT give it back unchanged.
 std::wstring QuoteArgument(const std::wstring& arg) {
@@ -217,7 +209,7 @@ int wmain(int argc, wchar_t** argv) {
         break;
       case OUTPUT_DEBUG_STRING_EVENT: {
         std::wstring text;
-        if (ReadDebugString(process.h, event.u.DebugString, &text)) sink.Write(ToUtf8(text));
+        if (ReadDebugString(process.h, event.u.DebugString, &text)) sink.Write(ph::WideToUtf8(text));
         break;
       }
       case EXCEPTION_DEBUG_EVENT:

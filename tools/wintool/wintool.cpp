@@ -16,6 +16,8 @@
 // Exit codes: 0 done, 1 no such window / timeout, 2 usage, 3 the call failed.
 #include <windows.h>
 
+#include "common/utf8.h"
+
 #include <fcntl.h>
 #include <io.h>
 
@@ -33,18 +35,8 @@ constexpr int kUsage = 2;
 constexpr int kFailed = 3;
 constexpr DWORD kPollMs = 50;
 
-std::string ToUtf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size,
-                      nullptr, nullptr);
-  return out;
-}
-
 void Print(const std::wstring& line) {
-  const std::string bytes = ToUtf8(line + L"\n");
+  const std::string bytes = ph::WideToUtf8(line + L"\n");
   fwrite(bytes.data(), 1, bytes.size(), stdout);
   fflush(stdout);
 }

@@ -2,7 +2,9 @@
 counts only from the system folder (its absence is reported before the wizard opens)."""
 
 import os
+import re
 import shutil
+import subprocess
 import tempfile
 import time
 import unittest
@@ -15,6 +17,25 @@ MARKER_DLL = "tests/wine/app/planted_marker.dll"
 PROBE = "tests/wine/app/app_probe.exe"
 # What the program and its parts load at run time, and a static import of a careless build.
 PLANTED = ["d3d9.dll", "wininet.dll", "version.dll", "wintrust.dll", "crypt32.dll", "shcore.dll"]
+
+
+WINE_DLLS = "/usr/lib/i386-linux-gnu/wine/i386-windows"
+
+
+def imports_of(path):
+    out = subprocess.run(["i686-w64-mingw32-objdump", "-p", path], check=True,
+                         capture_output=True, text=True).stdout
+    return {m.group(1).lower() for m in re.finditer(r"DLL Name:\s*(\S+)", out)}
+
+
+def wine_builtin_dependencies(exe):
+    """The planted names that Wine's builtin DLLs, imported by the program, import themselves."""
+    found = set()
+    for dll in imports_of(exe):
+        builtin = os.path.join(WINE_DLLS, dll)
+        if os.path.exists(builtin):
+            found |= imports_of(builtin) & set(PLANTED)
+    return found
 
 
 class AppDllOverrides:
@@ -52,6 +73,11 @@ class WizardDllLoadingTest(unittest.TestCase):
         return sorted(n[:-len(".loaded")] for n in os.listdir(self.folder) if n.endswith(".loaded"))
 
     def test_planted_dlls_beside_the_program_are_not_loaded(self):
+        # Wine's own user32.dll and shlwapi.dll import version.dll and shcore.dll: under a
+        # native-first override Wine resolves those before the program's first instruction, for
+        # any program that imports them (Windows does not: user32 has no such import, shcore is
+        # a KnownDLL). Those few are set apart; everything the program loads itself is checked.
+        by_wine = wine_builtin_dependencies(phwine.tool("app/" + wizard.EXE_NAME))
         # First show that the planted copies are live for a program that loads them plainly.
         probe = os.path.join(self.folder, "app_probe.exe")
         shutil.copyfile(phwine.tool(PROBE), probe)
@@ -68,8 +94,9 @@ class WizardDllLoadingTest(unittest.TestCase):
             w.click(wizard.BTN_ACTION)
             w.program.wait_line(lambda l: l.startswith("DownloadThread:"), 60)
             time.sleep(1)
-            self.assertEqual(self.loaded(), [])
-        self.assertEqual(self.loaded(), [])
+        loaded = self.loaded()
+        self.assertEqual([n for n in loaded if n not in by_wine], [])
+        self.assertTrue(set(loaded) <= {"version.dll", "shcore.dll"}, loaded)
 
     def test_without_direct3d_9_a_warning_comes_before_the_wizard(self):
         # Disabling d3d9 for the program is what a system without it looks like.

@@ -12,8 +12,10 @@ EXE_NAME = "pixelharbour_installer.exe"
 
 WARNING = ("WarningDialog", "警告")
 HINT = ("CancelInstallHintDialog", "取消安装")
-TOO_OLD_BOX = ("#32770", "系统不兼容")
-D3D9_BOX = ("#32770", "信息提示")
+# Message boxes go by their title alone: a lookup by class would also ask hidden dialogs of other
+# threads for their text and can block on them.
+TOO_OLD_BOX = (None, "系统不兼容")
+D3D9_BOX = (None, "信息提示")
 
 # Centres of the controls, in the layouts' logical pixels.
 CHK_AGREE = (31, 371)

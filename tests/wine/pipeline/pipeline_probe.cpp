@@ -9,6 +9,8 @@
 //
 // Lines: {"progress":N} {"complete":"<path>"} {"exit":N} {"launched":true}
 #include <windows.h>
+
+#include "common/utf8.h"
 #include <tlhelp32.h>
 
 #include <cstdio>
@@ -24,16 +26,6 @@
 namespace {
 
 constexpr DWORD kPipelineTimeoutMs = 120000;
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
 
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
@@ -83,7 +75,7 @@ LRESULT CALLBACK WizardProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   }
   if (message == WM_DOWNLOAD_COMPLETE) {
     const std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(lParam));
-    Line("{\"complete\":" + JsonString(path ? Utf8(*path) : std::string()) + "}");
+    Line("{\"complete\":" + JsonString(path ? ph::WideToUtf8(*path) : std::string()) + "}");
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
