@@ -103,6 +103,10 @@ class WizardDllLoadingTest(unittest.TestCase):
         with AppDllOverrides(wizard.EXE_NAME, {"d3d9": ""}), phwine.dpi(96):
             program = phwine.start(wizard.exe())
             try:
+                # Looked up by class first: a lookup by title while the box is still being
+                # created asks it for its text and can block there.
+                phwine.wait_window("#32770", None, timeout=30)
+                time.sleep(1)
                 box = phwine.wait_window(*wizard.D3D9_BOX, timeout=30)
                 self.assertTrue(box.visible)
                 self.assertIsNone(phwine.find_window(wizard.CLASS, wizard.TITLE))

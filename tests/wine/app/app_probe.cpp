@@ -2,6 +2,8 @@
 //   app_probe version              exit 1 when IsWindows10OrLater, else 0
 //   app_probe load-system <dll>    hardened start, then the program's system-folder load
 //   app_probe load-plain <dll>     a plain LoadLibraryW, as careless code would do
+//   app_probe record <file> <text> appends the text and a line feed to the file (UTF-8), as a
+//                                  stand-in for the browser that a URL is handed to
 // The load modes exit 0 when a module was loaded, 2 when none was.
 #include <windows.h>
 
@@ -9,6 +11,26 @@
 
 #include "app/process_hardening.h"
 #include "app/system_check.h"
+
+namespace {
+
+int Record(const wchar_t* file, const std::wstring& text) {
+  const std::wstring line = text + L"\n";
+  const int size = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), &bytes[0], size,
+                      nullptr, nullptr);
+  const HANDLE handle = CreateFileW(file, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return 3;
+  DWORD written = 0;
+  const BOOL ok = WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(handle);
+  return ok ? 0 : 3;
+}
+
+}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return 64;
@@ -20,5 +42,6 @@ int wmain(int argc, wchar_t** argv) {
     return ph::LoadSystemLibrary(argv[2]) ? 0 : 2;
   }
   if (mode == L"load-plain") return LoadLibraryW(argv[2]) ? 0 : 2;
+  if (mode == L"record" && argc >= 4) return Record(argv[2], argv[3]);
   return 64;
 }

@@ -1,0 +1,121 @@
+// Start-up time of the wizard against a bare Win32 window, measured in the same run: from
+// CreateProcess until the window's known colour is on the screen (its first paint), for
+// several alternating rounds. Prints each round, the medians, their ratio and the file sizes.
+//
+//   startup_bench <pixelharbour_installer.exe> <bare_window.exe> [rounds]
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Subject {
+  const wchar_t* label;
+  std::wstring exe;
+  const wchar_t* windowClass;
+  const wchar_t* title;
+  POINT probe;  // window-relative point that shows kColour once painted
+};
+
+constexpr COLORREF kColour = RGB(0x1C, 0x91, 0xFF);  // the install button's fill; the bare fill
+constexpr DWORD kGiveUpMs = 30000;
+
+double Now() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+bool Near(COLORREF a, COLORREF b) {
+  auto close = [](int x, int y) { return x - y <= 12 && y - x <= 12; };
+  return close(GetRValue(a), GetRValue(b)) && close(GetGValue(a), GetGValue(b)) &&
+         close(GetBValue(a), GetBValue(b));
+}
+
+// Milliseconds from process creation to the probe showing the colour; negative on failure.
+double MeasureOnce(const Subject& subject) {
+  std::wstring commandLine = L"\"" + subject.exe + L"\"";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  const double start = Now();
+  if (!CreateProcessW(subject.exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &process)) {
+    return -1;
+  }
+  CloseHandle(process.hThread);
+  double painted = -1;
+  const HDC screen = GetDC(nullptr);
+  while (Now() - start < kGiveUpMs) {
+    const HWND window = FindWindowW(subject.windowClass, subject.title);
+    RECT rect;
+    if (window && IsWindowVisible(window) && GetWindowRect(window, &rect) &&
+        Near(GetPixel(screen, rect.left + subject.probe.x, rect.top + subject.probe.y), kColour)) {
+      painted = Now() - start;
+      PostMessageW(window, WM_CLOSE, 0, 0);
+      break;
+    }
+    Sleep(1);
+  }
+  ReleaseDC(nullptr, screen);
+  if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, 5000);
+  }
+  CloseHandle(process.hProcess);
+  return painted;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+long long FileSize(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+  return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: startup_bench <pixelharbour_installer.exe> <bare_window.exe> [rounds]\n");
+    return 2;
+  }
+  const int rounds = argc > 3 ? std::max(1, _wtoi(argv[3])) : 5;
+  // The wizard at 96 DPI: a point of its install button's fill (218..382 x 251..297).
+  const Subject wizard = {L"wizard", argv[1], L"Pixelharbour_Install_Class", L"像素港湾-在线安装",
+                          {226, 256}};
+  const Subject bare = {L"bare", argv[2], L"PhBareWindow", L"bare", {300, 200}};
+
+  std::vector<double> wizardTimes;
+  std::vector<double> bareTimes;
+  for (int round = 0; round < rounds; ++round) {
+    const double b = MeasureOnce(bare);
+    const double w = MeasureOnce(wizard);
+    std::printf("round %d: bare %.1f ms, wizard %.1f ms\n", round + 1, b, w);
+    if (b < 0 || w < 0) {
+      std::fprintf(stderr, "a window never showed its colour\n");
+      return 1;
+    }
+    bareTimes.push_back(b);
+    wizardTimes.push_back(w);
+  }
+  const double bareMedian = Median(bareTimes);
+  const double wizardMedian = Median(wizardTimes);
+  std::printf("median to first paint: bare %.1f ms, wizard %.1f ms, ratio %.2f\n", bareMedian,
+              wizardMedian, wizardMedian / bareMedian);
+  std::printf("size: wizard %lld bytes, bare %lld bytes\n", FileSize(wizard.exe), FileSize(bare.exe));
+  return 0;
+}
