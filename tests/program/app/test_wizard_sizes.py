@@ -8,6 +8,8 @@ import phwine
 import wizard
 from wizard import Wizard
 
+WM_DPICHANGED = 0x02E0
+SCREEN_HEIGHT = 1024  # the test display, 1280 x 1024
 # Screen DPI -> the step the wizard is drawn at.
 CASES = [(96, 96), (120, 144), (144, 144), (168, 192), (192, 192)]
 
@@ -34,7 +36,14 @@ class WizardSizeTest(unittest.TestCase):
 
             w.click(wizard.BTN_CUSTOM_INSTALL)
             unfolded = w.wait_rect(lambda r: r.height != folded.height)
-            self.assertEqual((unfolded.width, unfolded.height), w.size(560))
+            # Windows keeps a sizable window within the screen's height and frame (1120 at 200
+            # per cent does not fit 1024 lines); the rule's own value is in the DPI-change test.
+            width, height = w.size(560)
+            self.assertEqual(unfolded.width, width)
+            if height <= SCREEN_HEIGHT:
+                self.assertEqual(unfolded.height, height)
+            else:
+                self.assertTrue(SCREEN_HEIGHT <= unfolded.height < height, unfolded)
             self.assertEqual((unfolded.x, unfolded.y), (folded.x, folded.y))
             w.rest_pointer()
             time.sleep(0.3)
@@ -60,23 +69,60 @@ class WizardSizeTest(unittest.TestCase):
                                  installing.y + phwine.scale(20, w.scale))
             self.assertFalse(phwine.near(banner, (255, 255, 255), 40), banner)
 
-    def test_each_dpi_on_a_large_screen(self):
-        with wizard.LargeScreen():
-            for dpi, step in CASES:
-                with self.subTest(dpi=dpi):
-                    self.check_dpi(dpi, step)
+    def test_each_dpi(self):
+        for dpi, step in CASES:
+            with self.subTest(dpi=dpi):
+                self.check_dpi(dpi, step)
 
-    def test_a_screen_lower_than_the_unfolded_window_clips_it(self):
-        # 192 DPI on 1280 x 1024: Windows keeps a sizable window within the screen's height and
-        # frame, so the unfolded wizard is cut there; folded it still fits.
-        with phwine.dpi(192), Wizard.start(192) as w:
-            folded = w.window()
-            self.assertEqual((folded.width, folded.height), (1200, 800))
+
+class WizardDpiChangeTest(unittest.TestCase):
+    """WM_DPICHANGED as Windows sends it when the window moves to another monitor; the suggested
+    rectangle is not used, so the test posts none."""
+
+    def post_dpi(self, dpi):
+        self.assertTrue(phwine.post(wizard.CLASS, wizard.TITLE, WM_DPICHANGED, dpi | dpi << 16, 0))
+
+    def test_the_window_takes_the_steps_size_with_its_corner_kept(self):
+        with phwine.dpi(96), Wizard.start(96) as w:
+            start = w.window()
+            self.post_dpi(144)
+            line = w.program.wait_line(lambda l: l.startswith("AdjustWindowSize"), 20)
+            self.assertEqual(line, "AdjustWindowSize: New Size = 900x600, Scale = 1.50, Page = 0\n")
+            moved = w.wait_rect(lambda r: r.width == 900)
+            self.assertEqual((moved.x, moved.y, moved.height), (start.x, start.y, 600))
+            w.scale = 150
+
+            # Unfolded, then a monitor whose DPI snaps to the same step: no new step, the same
+            # size set again.
             w.click(wizard.BTN_CUSTOM_INSTALL)
-            unfolded = w.wait_rect(lambda r: r.height != 800)
-            self.assertEqual(unfolded.width, 1200)
-            self.assertGreaterEqual(unfolded.height, 1024)
-            self.assertLess(unfolded.height, 1120)
+            w.wait_rect(lambda r: r.height == 840)
+            count = len(w.lines())
+            self.post_dpi(120)
+            w.program.wait_line(
+                "AdjustWindowSize: New Size = 900x840, Scale = 1.50, Page = 0\n", 20)
+            self.assertEqual(w.lines()[count:],
+                             ["setDPI: Received DPI = 120\n",
+                              "AdjustWindowSize: New Size = 900x840, Scale = 1.50, Page = 0\n"])
+            # 200 per cent unfolded: the rule's size, whatever the screen then allows.
+            self.post_dpi(192)
+            w.program.wait_line(
+                "AdjustWindowSize: New Size = 1200x1120, Scale = 2.00, Page = 0\n", 20)
+            self.post_dpi(144)
+            w.program.wait_line(
+                "AdjustWindowSize: New Size = 900x840, Scale = 1.50, Page = 0\n", 20)
+            w.wait_rect(lambda r: r.height == 840)
+
+            # On the installing page the window stays folded though the panel's box is ticked.
+            w.click(wizard.CHK_AGREE)
+            w.click(wizard.BTN_ACTION)
+            w.wait_rect(lambda r: r.height == 600)
+            w.program.wait_line(lambda l: l.startswith("FetchJsonThread:"), 60)
+            self.post_dpi(192)
+            w.program.wait_line(
+                "AdjustWindowSize: New Size = 1200x800, Scale = 2.00, Page = 1\n", 20)
+            final = w.wait_rect(lambda r: r.width == 1200)
+            self.assertEqual((final.x, final.y, final.height), (start.x, start.y, 800))
+            self.assertIn("setDPI: Updated m_currentDPI = 192\n", w.lines())
 
 
 if __name__ == "__main__":

@@ -159,28 +159,6 @@ def start_copy(directory, name=EXE_NAME):
     return target
 
 
-class LargeScreen:
-    """with LargeScreen(): programs, clicks and screenshots use a 2560 x 1600 virtual display of
-    its own, for window sizes that a 1280 x 1024 screen would clip (Windows limits a sizable
-    window to the screen's height plus its frame)."""
-
-    def __init__(self, size="2560x1600x24"):
-        self._xvfb = phwine.Xvfb(size=size)
-        self._saved = None
-
-    def __enter__(self):
-        self._xvfb.__enter__()
-        phwine.env()
-        # phwine keeps the environment of env.sh in this cache; the display is swapped there.
-        self._saved = phwine._env_cache.get("DISPLAY")
-        phwine._env_cache["DISPLAY"] = self._xvfb.display
-        return self
-
-    def __exit__(self, *exc):
-        phwine._env_cache["DISPLAY"] = self._saved
-        return self._xvfb.__exit__(*exc)
-
-
 def ink(image, x0, y0, x1, y1, background=(255, 255, 255), tolerance=24):
     """True when some pixel of the rectangle differs from the background."""
     for y in range(y0, y1):

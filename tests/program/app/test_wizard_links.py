@@ -1,0 +1,80 @@
+"""Both agreement links of the options page open the one agreement address in the browser (here
+a recorder registered for https), and clicks on the option boxes only toggle them."""
+
+import os
+import shutil
+import tempfile
+import time
+import unittest
+
+import phwine
+import wizard
+from wizard import Wizard
+
+PROBE = "tests/wine/app/app_probe.exe"
+# Wine's HKEY_CLASSES_ROOT does not look at HKCU\Software\Classes: the machine's handler is
+# replaced for the test and put back from an export afterwards.
+HTTPS_COMMAND = r"HKLM\Software\Classes\https\shell\open\command"
+ADDRESS = "https://localhost:8443/useragreement.html"
+
+
+class WizardLinksTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="app-links-")
+        self.record = os.path.join(self.tmp, "opened.txt")
+        self.saved = os.path.join(self.tmp, "https-handler.reg")
+        result = phwine.wine("reg", "export", HTTPS_COMMAND, phwine.winpath(self.saved), "/y")
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def tearDown(self):
+        phwine.wine("reg", "import", phwine.winpath(self.saved))
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def opened(self, count, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if os.path.exists(self.record):
+                with open(self.record, encoding="utf-8") as f:
+                    lines = f.read().splitlines()
+                if len(lines) >= count:
+                    return lines
+            time.sleep(0.2)
+        raise AssertionError("the browser was not started %d times" % count)
+
+    def test_agreement_and_privacy_policy_open_the_same_page(self):
+        probe = phwine.tool(PROBE)
+        command = '"%s" record "%s" "%%1"' % (phwine.winpath(probe), phwine.winpath(self.record))
+        result = phwine.wine("reg", "add", HTTPS_COMMAND, "/ve", "/d", command, "/f",
+                             locale=phwine.ARGS_LOCALE)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with phwine.dpi(96), Wizard.start(96) as w:
+            w.click((163, 371))  # btnAgreement
+            self.assertEqual(self.opened(1), [ADDRESS])
+            w.click((243, 371))  # btnPrivacyPolicy
+            self.assertEqual(self.opened(2), [ADDRESS, ADDRESS])
+            self.assertTrue(w.program.running())
+
+    def test_option_boxes_only_toggle(self):
+        with phwine.dpi(96), Wizard.start(96) as w:
+            w.click(wizard.BTN_CUSTOM_INSTALL)
+            w.wait_rect(lambda r: r.height == 560)
+            before = w.window()
+            boxes = (wizard.CHK_DESKTOP, wizard.CHK_TASKBAR, wizard.CHK_STARTMENU,
+                     wizard.CHK_EXPERIENCE)
+            w.rest_pointer()
+            time.sleep(0.3)
+            ticked = [w.pixel(phwine.screenshot("boxes-ticked"), b) for b in boxes]
+            for box in boxes:
+                w.click(box)
+            w.rest_pointer()
+            time.sleep(0.3)
+            cleared = [w.pixel(phwine.screenshot("boxes-cleared"), b) for b in boxes]
+            for a, b in zip(ticked, cleared):
+                self.assertFalse(phwine.near(a, b, 30), (a, b))
+            self.assertEqual(w.window(), before)
+            self.assertFalse(phwine.find_window(*wizard.WARNING))
+            self.assertEqual([l for l in w.lines() if not l.startswith(("[DEBUG]", "setDPI"))], [])
+
+
+if __name__ == "__main__":
+    unittest.main()
