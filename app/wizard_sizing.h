@@ -14,7 +14,7 @@ inline constexpr int kWizardUnfoldedHeight = 560;
 int SnapDpiToStep(int dpi);
 
 // A logical length at the kit's scale in per cent: the quotient scale / 100 and the product are
-// both taken in single precision, then truncated, exactly as the window's sizes are specified.
+// both taken in single precision, then truncated, so that every build gives the same pixels.
 int ScaledWindowLength(unsigned scalePercent, int logicalLength);
 
 // The logical height for a page: the custom-install panel is unfolded only on the options page
