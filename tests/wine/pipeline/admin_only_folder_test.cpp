@@ -48,7 +48,7 @@ std::wstring DaclText(PSECURITY_DESCRIPTOR descriptor) {
 // Whether this system keeps a DACL that a program sets on a folder (Wine 8 does not: it answers
 // with one made from the Unix mode bits).
 bool SystemKeepsFolderDacls() {
-  const std::wstring scratch = L"C:\windows\temp\ph-dacl-probe";
+  const std::wstring scratch = L"C:\\windows\\temp\\ph-dacl-probe";
   RemoveDirectoryW(scratch.c_str());
   if (!CreateDirectoryW(scratch.c_str(), nullptr)) return false;
   const LocalMemory descriptor = AdminOnlyFolderDescriptor();
