@@ -156,10 +156,10 @@ HAlign ParseAlign(std::string_view value, HAlign current) {
 }
 
 ImageSpec ParseImage(std::string_view value) {
-  ImageSpec spec;
+  ImageSpec imageSpec;
   if (value.find("='") == std::string_view::npos) {
-    spec.file = Utf8ToWide(value);
-    return spec;
+    imageSpec.file = Utf8ToWide(value);
+    return imageSpec;
   }
   // key='value' pairs separated by spaces.
   size_t p = 0;
@@ -174,27 +174,27 @@ ImageSpec ParseImage(std::string_view value) {
     const std::string_view item = value.substr(equals + 2, close - equals - 2);
     p = close + 1;
     if (key == "file" || key == "res") {
-      spec.file = Utf8ToWide(item);
+      imageSpec.file = Utf8ToWide(item);
     } else if (key == "restype") {
-      spec.resType = Utf8ToWide(item);
+      imageSpec.resType = Utf8ToWide(item);
     } else if (key == "dest") {
-      spec.hasDest = true;
-      spec.dest = ParseRect(item);
+      imageSpec.hasDest = true;
+      imageSpec.dest = ParseRect(item);
     } else if (key == "source") {
-      spec.hasSource = true;
-      spec.source = ParseRect(item);
+      imageSpec.hasSource = true;
+      imageSpec.source = ParseRect(item);
     } else if (key == "corner") {
-      spec.corner = ParseRect(item);
+      imageSpec.corner = ParseRect(item);
     } else if (key == "mask") {
-      spec.mask = ParseColor(item);
+      imageSpec.mask = ParseColor(item);
     } else if (key == "fade") {
       const int fade = ParseInt(item);
-      spec.fade = fade < 0 ? 0 : (fade > 255 ? 255 : fade);
+      imageSpec.fade = fade < 0 ? 0 : (fade > 255 ? 255 : fade);
     } else {
-      spec.extras.emplace_back(std::string(key), std::string(item));
+      imageSpec.extras.emplace_back(std::string(key), std::string(item));
     }
   }
-  return spec;
+  return imageSpec;
 }
 
 std::wstring ScaleVariantName(std::wstring_view name, int scale) {

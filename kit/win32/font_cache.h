@@ -12,14 +12,14 @@
 
 namespace kit {
 
-// The LOGFONT for a layout font at a scale; nullptr `spec` stands for the system's default GUI
+// The LOGFONT for a layout font at a scale; nullptr `fontSpec` stands for the system's default GUI
 // font itself, scaled.
-LOGFONTW MakeLogFont(const FontSpec* spec, int scale);
+LOGFONTW MakeLogFont(const FontSpec* fontSpec, int scale);
 
 class FontCache {
  public:
-  // The font for a resolved spec (WindowModel::ResolveFont); never null.
-  HFONT Get(const FontSpec* spec, int scale);
+  // The font for a resolved fontSpec (WindowModel::ResolveFont); never null.
+  HFONT Get(const FontSpec* fontSpec, int scale);
   void Clear() { m_fonts.clear(); }
 
  private:

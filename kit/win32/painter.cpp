@@ -87,21 +87,21 @@ void Painter::PaintFill(DibCanvas& canvas, const PaintOp& op, const FillOp& fill
 
 void Painter::PaintImage(DibCanvas& canvas, const PaintOp& op, const ImageOp& image) {
   const int scale = m_model.GetScale();
-  for (const ImageSpec& spec : image.candidates) {
-    const PixelImage* whole = m_images.Get(spec.file, scale);
+  for (const ImageSpec& imageSpec : image.candidates) {
+    const PixelImage* whole = m_images.Get(imageSpec.file, scale);
     if (whole == nullptr) continue;
-    const Rect source = spec.hasSource ? spec.source : Rect{0, 0, whole->width, whole->height};
+    const Rect source = imageSpec.hasSource ? imageSpec.source : Rect{0, 0, whole->width, whole->height};
     OpClip clip(op);
     ::GdiFlush();
     const PixelSurface surface = SurfaceOf(canvas);
     const std::vector<Rect> rects = clip.Rects();
     auto draw = [&](const Rect& dest, const Rect& part) {
       if (dest.IsEmpty() || part.IsEmpty()) return;
-      const PixelImage* sized = m_images.GetSized(spec.file, scale, part, dest.Width(), dest.Height());
+      const PixelImage* sized = m_images.GetSized(imageSpec.file, scale, part, dest.Width(), dest.Height());
       if (sized == nullptr) return;
-      for (const Rect& r : rects) BlendImage(surface, *sized, Point{dest.left, dest.top}, r, spec.fade);
+      for (const Rect& r : rects) BlendImage(surface, *sized, Point{dest.left, dest.top}, r, imageSpec.fade);
     };
-    const Rect& c = spec.corner;
+    const Rect& c = imageSpec.corner;
     if (c.left == 0 && c.top == 0 && c.right == 0 && c.bottom == 0) {
       draw(image.rect, source);
     } else {

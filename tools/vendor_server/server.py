@@ -66,30 +66,30 @@ class ConfigError(Exception):
 
 
 class Route:
-    def __init__(self, spec, base_dir):
-        if not isinstance(spec, dict):
+    def __init__(self, route, base_dir):
+        if not isinstance(route, dict):
             raise ConfigError("a route must be an object")
-        self.fault = spec.get("fault", "none")
+        self.fault = route.get("fault", "none")
         if self.fault not in FAULTS:
             raise ConfigError("unknown fault %r" % self.fault)
-        if "body_file" in spec:
-            self.body_file = os.path.join(base_dir, spec["body_file"])
+        if "body_file" in route:
+            self.body_file = os.path.join(base_dir, route["body_file"])
             if not os.path.isfile(self.body_file):
                 raise ConfigError("body_file %s does not exist" % self.body_file)
             self.inline = None
         else:
             self.body_file = None
-            self.inline = spec.get("body", "")
-        self.status = int(spec.get("status", 404 if self.fault == "html404" else 200))
+            self.inline = route.get("body", "")
+        self.status = int(route.get("status", 404 if self.fault == "html404" else 200))
         default_type = "text/html; charset=utf-8" if self.fault == "html404" else "application/octet-stream"
-        self.content_type = spec.get("content_type", default_type)
-        self.headers = dict(spec.get("headers", {}))
-        self.announce = spec.get("announce")
-        self.extra = int(spec.get("extra", 4096))
-        self.cut_after = spec.get("cut_after")
-        self.chunk = int(spec.get("chunk", 4096 if self.fault == "slow" else 65536))
-        self.delay = float(spec.get("delay", 0.05 if self.fault == "slow" else 0))
-        self.http10 = bool(spec.get("http10", False))
+        self.content_type = route.get("content_type", default_type)
+        self.headers = dict(route.get("headers", {}))
+        self.announce = route.get("announce")
+        self.extra = int(route.get("extra", 4096))
+        self.cut_after = route.get("cut_after")
+        self.chunk = int(route.get("chunk", 4096 if self.fault == "slow" else 65536))
+        self.delay = float(route.get("delay", 0.05 if self.fault == "slow" else 0))
+        self.http10 = bool(route.get("http10", False))
         if self.chunk <= 0:
             raise ConfigError("chunk must be positive")
 
@@ -337,12 +337,12 @@ def main(argv=None):
         port = 8443 if port is None else int(port)
         lifetime = setting("lifetime")
         lifetime = DEFAULT_LIFETIME if lifetime is None else float(lifetime)
-        specs = config.get("routes")
-        if specs is None:
-            specs = default_routes(args.fullsetup)
+        route_table = config.get("routes")
+        if route_table is None:
+            route_table = default_routes(args.fullsetup)
         elif args.fullsetup:
-            specs = dict(default_routes(args.fullsetup), **specs)
-        routes = {path: Route(spec, base) for path, spec in specs.items()}
+            route_table = dict(default_routes(args.fullsetup), **route_table)
+        routes = {path: Route(route, base) for path, route in route_table.items()}
     except (ConfigError, OSError, ValueError, TypeError) as error:
         print("server.py: %s" % error, file=sys.stderr)
         return 2

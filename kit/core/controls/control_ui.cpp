@@ -259,8 +259,8 @@ void CControlUI::PaintBorder(const PaintTarget& target) const {
 void CControlUI::AddImage(const PaintTarget& target, const Rect& rc,
                           std::vector<const ImageSpec*> preference) {
   ImageOp op;
-  for (const ImageSpec* spec : preference) {
-    if (spec != nullptr && spec->IsSet()) op.candidates.push_back(*spec);
+  for (const ImageSpec* imageSpec : preference) {
+    if (imageSpec != nullptr && imageSpec->IsSet()) op.candidates.push_back(*imageSpec);
   }
   if (op.candidates.empty()) return;
   op.rect = rc;

@@ -131,7 +131,7 @@ class CControlUI {
   virtual void PaintForeImage(const PaintTarget& target) const;
   virtual void PaintText(const PaintTarget&) const {}
   void PaintBorder(const PaintTarget& target) const;
-  // An image op for `spec` over `rc` (its dest rectangle applied), or none when unset.
+  // An image op for `imageSpec` over `rc` (its dest rectangle applied), or none when unset.
   static void AddImage(const PaintTarget& target, const Rect& rc,
                        std::vector<const ImageSpec*> preference);
 

@@ -98,18 +98,18 @@ TEST(ImageValueTest, PlainAndDescriptionForms) {
   EXPECT_EQ(ParseImage("img\\logo.png").file, L"img\\logo.png");
   EXPECT_FALSE(ParseImage("").IsSet());
 
-  const ImageSpec spec = ParseImage(
+  const ImageSpec imageSpec = ParseImage(
       "file='img/a.png' dest='1,2,3,4' source='0,0,10,10' corner='2,2,2,2' mask='#FFFF00FF' "
       "fade='300' xtiled='true'");
-  EXPECT_EQ(spec.file, L"img/a.png");
-  EXPECT_TRUE(spec.hasDest);
-  EXPECT_EQ(spec.dest, (Rect{1, 2, 3, 4}));
-  EXPECT_EQ(spec.source, (Rect{0, 0, 10, 10}));
-  EXPECT_EQ(spec.corner, (Rect{2, 2, 2, 2}));
-  EXPECT_EQ(spec.mask, 0xFFFF00FFu);
-  EXPECT_EQ(spec.fade, 255);
-  ASSERT_EQ(spec.extras.size(), 1u);
-  EXPECT_EQ(spec.extras[0].first, "xtiled");
+  EXPECT_EQ(imageSpec.file, L"img/a.png");
+  EXPECT_TRUE(imageSpec.hasDest);
+  EXPECT_EQ(imageSpec.dest, (Rect{1, 2, 3, 4}));
+  EXPECT_EQ(imageSpec.source, (Rect{0, 0, 10, 10}));
+  EXPECT_EQ(imageSpec.corner, (Rect{2, 2, 2, 2}));
+  EXPECT_EQ(imageSpec.mask, 0xFFFF00FFu);
+  EXPECT_EQ(imageSpec.fade, 255);
+  ASSERT_EQ(imageSpec.extras.size(), 1u);
+  EXPECT_EQ(imageSpec.extras[0].first, "xtiled");
 
   EXPECT_EQ(ParseImage("res='b.png' restype='PNG'").file, L"b.png");
   // Keys are case-sensitive: FILE is no member name.

@@ -92,10 +92,10 @@ class VendorServerTest(unittest.TestCase):
             ("/cut", {"fault": "cut", "cut_after": 30000}, ("200", size, "30000")),
             ("/slow", {"fault": "slow", "chunk": 25000, "delay": 0.2}, ("200", size, size)),
         ]
-        routes = {path: dict(spec, body_file=self.blob) for path, spec, _ in cases}
+        routes = {path: dict(route, body_file=self.blob) for path, route, _ in cases}
         routes["/html404"] = {"fault": "html404"}
         with VendorSim(self.pki_dir, routes) as sim:
-            for path, spec, (status, length, count) in cases:
+            for path, route, (status, length, count) in cases:
                 with self.subTest(path=path):
                     got = probe("get", sim.url(path))
                     self.assertEqual(got.get("open"), "ok", got)
