@@ -11,17 +11,7 @@
 namespace ph {
 namespace {
 
-// Wine does not enforce ACLs, so what is tested is the descriptor the folder carries.
-std::wstring DaclOf(const std::wstring& path) {
-  DWORD needed = 0;
-  GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
-  if (needed == 0) return L"<none>";
-  std::wstring buffer(needed, L'\0');
-  auto* descriptor = reinterpret_cast<PSECURITY_DESCRIPTOR>(buffer.data());
-  if (!GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor,
-                        static_cast<DWORD>(buffer.size() * sizeof(wchar_t)), &needed)) {
-    return L"<unreadable>";
-  }
+std::wstring DaclText(PSECURITY_DESCRIPTOR descriptor) {
   wchar_t* text = nullptr;
   if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
                                                             DACL_SECURITY_INFORMATION, &text,
@@ -33,16 +23,18 @@ std::wstring DaclOf(const std::wstring& path) {
   return result;
 }
 
-std::wstring DaclText(PSECURITY_DESCRIPTOR descriptor) {
-  wchar_t* text = nullptr;
-  if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
-                                                            DACL_SECURITY_INFORMATION, &text,
-                                                            nullptr)) {
-    return L"<unconvertible>";
+// Wine does not enforce ACLs, so what is tested is the descriptor the folder carries.
+std::wstring DaclOf(const std::wstring& path) {
+  DWORD needed = 0;
+  GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+  if (needed == 0) return L"<none>";
+  std::wstring buffer(needed, L'\0');
+  auto* descriptor = reinterpret_cast<PSECURITY_DESCRIPTOR>(buffer.data());
+  if (!GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor,
+                        static_cast<DWORD>(buffer.size() * sizeof(wchar_t)), &needed)) {
+    return L"<unreadable>";
   }
-  std::wstring result = text;
-  LocalFree(text);
-  return result;
+  return DaclText(descriptor);
 }
 
 // Whether this system keeps a DACL that a program sets on a folder (Wine 8 does not: it answers
