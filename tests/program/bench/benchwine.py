@@ -39,6 +39,14 @@ def run(exe, *args, env=None, timeout=120):
     return subprocess.CompletedProcess(process.args, process.returncode, out, err)
 
 
+def probe(relative, *args, env=None):
+    """Runs one of the build's probe programs; its "key=value" lines as a dict."""
+    result = run(tool(relative), *args, env=env)
+    if result.returncode != 0:
+        raise AssertionError("%s failed: %s" % (os.path.basename(relative), result.stderr))
+    return key_values(result.stdout)
+
+
 def key_values(text):
     """The probes' "key=value" lines as a dict."""
     values = {}

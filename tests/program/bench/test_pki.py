@@ -16,10 +16,7 @@ CERT_TRUST_IS_UNTRUSTED_ROOT = "0x00000020"
 
 
 def verify(path):
-    result = benchwine.run(benchwine.tool("tools/pki/verify_probe.exe"), benchwine.winpath(path))
-    if result.returncode != 0:
-        raise AssertionError("verify_probe failed: %s" % result.stderr)
-    return benchwine.key_values(result.stdout)
+    return benchwine.probe("tools/pki/verify_probe.exe", benchwine.winpath(path))
 
 
 class PkiTest(unittest.TestCase):

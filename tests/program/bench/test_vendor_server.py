@@ -18,10 +18,7 @@ SETUP_PATH = "/installer/pixelharbour-1.2.0.1-official-setup.exe"
 
 def probe(*args, agent=None):
     env = {"PH_PROBE_AGENT": agent} if agent else None
-    result = benchwine.run(benchwine.tool("tools/vendor_server/wininet_probe.exe"), *args, env=env)
-    if result.returncode != 0:
-        raise AssertionError("wininet_probe failed: %s" % result.stderr)
-    return benchwine.key_values(result.stdout)
+    return benchwine.probe("tools/vendor_server/wininet_probe.exe", *args, env=env)
 
 
 class VendorServerTest(unittest.TestCase):
