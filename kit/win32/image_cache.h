@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kit/core/values.h"
-#include "kit/win32/pixel_surface.h"
+#include "kit/core/pixel_surface.h"
 
 namespace kit {
 

@@ -13,7 +13,7 @@
 #include "kit/win32/native_edit.h"
 #include "kit/win32/painter.h"
 #include "kit/win32/shadow_window.h"
-#include "kit/win32/window_geometry.h"
+#include "kit/core/window_geometry.h"
 #include "kit/win32/window_impl_base.h"
 
 namespace kit {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "kit/core/window_model.h"
-#include "kit/win32/pixel_surface.h"
+#include "kit/core/pixel_surface.h"
 
 namespace kit {
 namespace {

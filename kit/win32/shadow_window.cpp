@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "kit/win32/image_cache.h"
-#include "kit/win32/pixel_surface.h"
-#include "kit/win32/window_geometry.h"
+#include "kit/core/pixel_surface.h"
+#include "kit/core/window_geometry.h"
 
 namespace kit {
 namespace {

@@ -1,7 +1,7 @@
 #include "kit/win32/window_wnd.h"
 
 #include "kit/win32/paint_manager.h"
-#include "kit/win32/window_geometry.h"
+#include "kit/core/window_geometry.h"
 
 namespace kit {
 namespace {

@@ -3,6 +3,7 @@
 // the arithmetic can be checked without a window.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

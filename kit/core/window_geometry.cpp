@@ -1,4 +1,4 @@
-#include "kit/win32/window_geometry.h"
+#include "kit/core/window_geometry.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "kit/win32/pixel_surface.h"
+#include "kit/core/pixel_surface.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // The kit's pixel arithmetic and window placement rules (plain functions).
 #include <gtest/gtest.h>
 
-#include "kit/win32/pixel_surface.h"
-#include "kit/win32/window_geometry.h"
+#include "kit/core/pixel_surface.h"
+#include "kit/core/window_geometry.h"
 
 namespace kit {
 namespace {
