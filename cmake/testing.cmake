@@ -5,26 +5,36 @@ include_guard(GLOBAL)
 #   program - a Python script driving the real program under Wine on a virtual X display
 # Wine and program tests share one prefix per build tree (fixture "wine_env"); tests that use the
 # desktop, the registry's shared values or the simulator's port take the lock "wine_desktop".
+include(${CMAKE_CURRENT_LIST_DIR}/dependencies.cmake)
 
+# The skin is packed by a Python script, so every build needs python3; Debian's first.
 find_program(PH_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT PH_PYTHON3)
-  find_program(PH_PYTHON3 NAMES python3 REQUIRED)
+  ph_require_program(PH_PYTHON3 python3 python3)
 endif()
 set(PH_TOOLS_DIR ${CMAKE_SOURCE_DIR}/tools)
 set(PH_WINE_RUN ${PH_TOOLS_DIR}/wine/run)
 
-# A build for shipping needs no test framework: without one the test functions add nothing.
-if(NOT WIN32)
+# A build for shipping may leave the tests out, but only when asked to; with them on, whatever
+# they need must be installed.
+option(PH_TESTS "Build the tests and benchmarks (needs GoogleTest, and for Windows Wine and the test tools)" ON)
+set(PH_LEAVE_TESTS_OUT " Or configure with -DPH_TESTS=OFF to build without the tests.")
+
+if(NOT PH_TESTS)
+  message(STATUS "PH_TESTS is OFF: no tests or benchmarks are defined")
+  function(ph_add_host_test)
+  endfunction()
+  function(ph_add_wine_test)
+  endfunction()
+  function(ph_add_program_test)
+  endfunction()
+elseif(NOT WIN32)
   find_package(GTest)
   if(NOT GTest_FOUND)
-    message(WARNING "GoogleTest not found: host tests are not built (scripts/install-deps installs it)")
+    ph_missing_dependency("GoogleTest" libgtest-dev "${PH_LEAVE_TESTS_OUT}")
   endif()
-  set(PH_TESTS_AVAILABLE ${GTest_FOUND})
 
   function(ph_add_host_test name)
-    if(NOT GTest_FOUND)
-      return()
-    endif()
     cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
@@ -40,16 +50,25 @@ if(NOT WIN32)
 else()
   # GoogleTest from Debian's googletest sources, cross-built for the target.
   set(PH_GOOGLETEST_SOURCES /usr/src/googletest CACHE PATH "GoogleTest sources to cross-build")
-  if(EXISTS ${PH_GOOGLETEST_SOURCES}/CMakeLists.txt)
-    set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
-    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-    add_subdirectory(${PH_GOOGLETEST_SOURCES} ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL)
-    set(PH_TESTS_AVAILABLE TRUE)
-  else()
-    set(PH_TESTS_AVAILABLE FALSE)
-    message(WARNING "No GoogleTest sources in ${PH_GOOGLETEST_SOURCES}: Wine tests are not built")
+  if(NOT EXISTS ${PH_GOOGLETEST_SOURCES}/CMakeLists.txt)
+    ph_missing_dependency("GoogleTest sources in ${PH_GOOGLETEST_SOURCES}" googletest
+                          "${PH_LEAVE_TESTS_OUT}")
   endif()
+  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${PH_GOOGLETEST_SOURCES} ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL)
+
+  # What the Wine environment and the program tests run on the build machine.
+  ph_require_program(PH_WINE wine wine "${PH_LEAVE_TESTS_OUT}")
+  ph_require_program(PH_WINESERVER wineserver wine "${PH_LEAVE_TESTS_OUT}")
+  ph_require_program(PH_XVFB Xvfb xvfb "${PH_LEAVE_TESTS_OUT}")
+  ph_require_program(PH_XDOTOOL xdotool xdotool "${PH_LEAVE_TESTS_OUT}")
+  ph_require_program(PH_IMPORT import imagemagick "${PH_LEAVE_TESTS_OUT}")
+  ph_require_program(PH_OPENSSL openssl openssl "${PH_LEAVE_TESTS_OUT}")
+  ph_require_program(PH_OSSLSIGNCODE osslsigncode osslsigncode "${PH_LEAVE_TESTS_OUT}")
+  ph_require_program(PH_MINGW_OBJDUMP i686-w64-mingw32-objdump binutils-mingw-w64-i686
+                     "${PH_LEAVE_TESTS_OUT}")
 
   function(ph_add_host_test)
   endfunction()
@@ -63,9 +82,6 @@ else()
   endif()
 
   function(ph_add_wine_test name)
-    if(NOT TARGET gtest_main)
-      return()
-    endif()
     cmake_parse_arguments(T "LOCKED" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main)
