@@ -20,8 +20,10 @@
 #include "kit/core/controls/tab_layout_ui.h"
 #include "location/folder_picker.h"
 #include "location/install_location.h"
+#include "location/install_path_rules.h"
 #include "pipeline/fetch_json_thread.h"
 #include "pipeline/full_setup_launch.h"
+#include "pipeline/full_setup_parameters.h"
 #include "pipeline/messages.h"
 
 namespace ph {
@@ -35,7 +37,6 @@ constexpr int kFinishedPage = 2;
 constexpr WORD kWindowIconId = 107;
 // How long the resolved folder stays on the screen before the installing page.
 constexpr DWORD kResolvedFolderPauseMs = 500;
-constexpr wchar_t kBrowseStartWhenEmpty[] = L"C:\\Program Files\\";
 constexpr wchar_t kAgreementPath[] = L"/useragreement.html";
 constexpr wchar_t kTooOldText[] = L"本程序要求 Windows 10 或更高版本。";
 constexpr wchar_t kTooOldCaption[] = L"系统不兼容";
@@ -188,45 +189,38 @@ LRESULT CMainWnd::AdjustWindowSize(WPARAM wParam, bool& handled) {
   setDPI(LOWORD(wParam));
   if (!m_hWnd || !IsWindow(m_hWnd)) return 0;
 
-  RECT window = {};
-  GetWindowRect(m_hWnd, &window);
-  const unsigned scale = KitScale();
-  const int width = ScaledWindowLength(scale, kWizardLogicalWidth);
   const int page = m_wizardTab ? m_wizardTab->GetCurSel() : kOptionsPage;
-  const int height =
-      ScaledWindowLength(scale, WizardLogicalHeight(page, IsTicked(m_btnCustomInstall)));
   // The rectangle Windows suggests is not used: the corner stays, the size is the step's.
-  SetWindowPos(m_hWnd, nullptr, window.left, window.top, width, height,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  const AppliedSize size =
+      ResizeToLogicalHeight(WizardLogicalHeight(page, IsTicked(m_btnCustomInstall)), false);
   TraceFormat(kTraceCapacity, L"AdjustWindowSize: New Size = %dx%d, Scale = %.2f, Page = %d\n",
-              width, height, static_cast<double>(scale) / 100.0, page);
+              size.width, size.height, static_cast<double>(size.scale) / 100.0, page);
   if (kit::CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
   handled = false;
   return 0;
 }
 
 void CMainWnd::FoldOrUnfoldPanel(bool selectedBeforeClick) {
+  // Unfolding also brings the window to the top.
+  const bool unfold = !selectedBeforeClick;
+  ResizeToLogicalHeight(unfold ? kWizardUnfoldedHeight : kWizardFoldedHeight, unfold);
+}
+
+void CMainWnd::FoldForInstalling() { ResizeToLogicalHeight(kWizardFoldedHeight, false); }
+
+CMainWnd::AppliedSize CMainWnd::ResizeToLogicalHeight(int logicalHeight, bool bringToTop) {
   RECT window = {};
   GetWindowRect(m_hWnd, &window);
   const unsigned scale = KitScale();
   const int width = ScaledWindowLength(scale, kWizardLogicalWidth);
-  if (!selectedBeforeClick) {
-    // Unfolding also brings the window to the top.
-    SetWindowPos(m_hWnd, nullptr, 0, 0, width, ScaledWindowLength(scale, kWizardUnfoldedHeight),
-                 SWP_NOMOVE | SWP_NOACTIVATE);
+  const int height = ScaledWindowLength(scale, logicalHeight);
+  if (bringToTop) {
+    SetWindowPos(m_hWnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOACTIVATE);
   } else {
-    SetWindowPos(m_hWnd, nullptr, window.left, window.top, width,
-                 ScaledWindowLength(scale, kWizardFoldedHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(m_hWnd, nullptr, window.left, window.top, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   }
-}
-
-void CMainWnd::FoldForInstalling() {
-  RECT window = {};
-  GetWindowRect(m_hWnd, &window);
-  const unsigned scale = KitScale();
-  SetWindowPos(m_hWnd, nullptr, window.left, window.top,
-               ScaledWindowLength(scale, kWizardLogicalWidth),
-               ScaledWindowLength(scale, kWizardFoldedHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+  return AppliedSize{width, height, scale};
 }
 
 // ---- options page ----
@@ -262,7 +256,7 @@ void CMainWnd::RunInstallSequence() {
 void CMainWnd::BrowseForInstallFolder() {
   if (!m_editInstallPath) return;
   std::wstring start = m_editInstallPath->GetText();
-  if (start.empty()) start = kBrowseStartWhenEmpty;
+  if (start.empty()) start = kPickerStartFolder;
   if (const std::optional<std::wstring> picked = BrowseInstallFolder(m_hWnd, start)) {
     m_editInstallPath->SetText(*picked);
     m_editInstallPath->Invalidate();

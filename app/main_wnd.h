@@ -46,6 +46,14 @@ class CMainWnd : public kit::WindowImplBase {
   LRESULT AdjustWindowSize(WPARAM wParam, bool& handled);
   void FoldOrUnfoldPanel(bool selectedBeforeClick);
   void FoldForInstalling();
+  struct AppliedSize {
+    int width;
+    int height;
+    unsigned scale;
+  };
+  // The one resize behind the three above: 600 by `logicalHeight` at the kit's current scale,
+  // the top-left corner kept; `bringToTop` also raises the window, as the unfold does.
+  AppliedSize ResizeToLogicalHeight(int logicalHeight, bool bringToTop);
   unsigned KitScale() const;
 
   // Options page.
