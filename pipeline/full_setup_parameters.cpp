@@ -1,4 +1,4 @@
-#include "pipeline/full_setup_launch.h"
+#include "pipeline/full_setup_parameters.h"
 
 namespace ph {
 

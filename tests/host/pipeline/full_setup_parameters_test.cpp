@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "pipeline/full_setup_launch.h"
+#include "pipeline/full_setup_parameters.h"
 
 namespace ph {
 namespace {
