@@ -178,10 +178,8 @@ ImageSpec ParseImage(std::string_view value) {
     } else if (key == "restype") {
       imageSpec.resType = Utf8ToWide(item);
     } else if (key == "dest") {
-      imageSpec.hasDest = true;
       imageSpec.dest = ParseRect(item);
     } else if (key == "source") {
-      imageSpec.hasSource = true;
       imageSpec.source = ParseRect(item);
     } else if (key == "corner") {
       imageSpec.corner = ParseRect(item);

@@ -62,10 +62,8 @@ HAlign ParseAlign(std::string_view value, HAlign current);
 struct ImageSpec {
   std::wstring file;  // empty: no image
   std::wstring resType;
-  bool hasDest = false;
-  Rect dest;  // device pixels relative to the control, never scaled
-  bool hasSource = false;
-  Rect source;  // image pixels
+  std::optional<Rect> dest;    // device pixels relative to the control, never scaled
+  std::optional<Rect> source;  // image pixels; none: the whole image
   Rect corner;  // nine-grid insets in image pixels
   uint32_t mask = 0;
   int fade = 255;

@@ -141,19 +141,14 @@ void WindowModel::ApplyWindowAttributes(const XmlElement& root) {
     const std::string& value = attribute.second;
     auto is = [&key](std::string_view known) { return EqualsIgnoreAsciiCase(key, known); };
     if (is("size")) {
-      a.hasSize = true;
       a.size = ScaleSize(ParseSize(value), m_scale);
     } else if (is("caption")) {
-      a.hasCaption = true;
       a.caption = ParseRect(value);
     } else if (is("roundcorner")) {
-      a.hasRoundCorner = true;
       a.roundCorner = ParseSize(value);
     } else if (is("mininfo")) {
-      a.hasMinInfo = true;
       a.minInfo = ParseSize(value);
     } else if (is("maxinfo")) {
-      a.hasMaxInfo = true;
       a.maxInfo = ParseSize(value);
     } else if (is("showshadow")) {
       a.showShadow = ParseBool(value);
@@ -165,7 +160,6 @@ void WindowModel::ApplyWindowAttributes(const XmlElement& root) {
     } else if (is("shadowcorner")) {
       const Rect corner = ParseRect(value);
       if (corner.left >= 0 && corner.top >= 0 && corner.right >= 0 && corner.bottom >= 0) {
-        a.hasShadowCorner = true;
         a.shadowCorner = corner;
       }
     }
@@ -229,10 +223,14 @@ void WindowModel::SetScale(int scale) {
   Invalidate(Rect{0, 0, m_clientSize.cx, m_clientSize.cy});
 }
 
-Rect WindowModel::GetCaption() const { return ScaleInsets(m_attributes.caption, m_scale); }
-Size WindowModel::GetRoundCorner() const { return ScaleSize(m_attributes.roundCorner, m_scale); }
-Size WindowModel::GetMinInfo() const { return ScaleSize(m_attributes.minInfo, m_scale); }
-Size WindowModel::GetMaxInfo() const { return ScaleSize(m_attributes.maxInfo, m_scale); }
+Rect WindowModel::GetCaption() const {
+  return ScaleInsets(m_attributes.caption.value_or(Rect{}), m_scale);
+}
+Size WindowModel::GetRoundCorner() const {
+  return ScaleSize(m_attributes.roundCorner.value_or(Size{}), m_scale);
+}
+Size WindowModel::GetMinInfo() const { return ScaleSize(m_attributes.minInfo.value_or(Size{}), m_scale); }
+Size WindowModel::GetMaxInfo() const { return ScaleSize(m_attributes.maxInfo.value_or(Size{}), m_scale); }
 
 const FontSpec* WindowModel::ResolveFont(int id) const {
   if (id >= 0) {
@@ -271,7 +269,7 @@ CControlUI* WindowModel::FindControlAt(Point pt) const {
 }
 
 bool WindowModel::IsCaption(Point pt, Size clientSize) const {
-  if (!m_attributes.hasCaption) return false;
+  if (!m_attributes.caption) return false;
   if (!InCaptionBand(pt, clientSize, GetCaption())) return false;
   for (const CControlUI* c = FindControlAt(pt); c != nullptr; c = c->GetParent()) {
     if (!c->IsPassive()) return false;

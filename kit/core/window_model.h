@@ -43,23 +43,18 @@ class IWindowHost {
   virtual void SetCapture(bool capture) { (void)capture; }
 };
 
-// The root `Window` element's attributes, as read. Logical values unless noted.
+// The root `Window` element's attributes, as read; empty when the layout does not set them.
+// Logical values unless noted.
 struct WindowAttributes {
-  bool hasSize = false;
-  Size size;  // device pixels: scaled once, at the scale in force when the document was read
-  bool hasCaption = false;
-  Rect caption;
-  bool hasRoundCorner = false;
-  Size roundCorner;
-  bool hasMinInfo = false;
-  Size minInfo;
-  bool hasMaxInfo = false;
-  Size maxInfo;  // a component of 0: the monitor's work area
+  std::optional<Size> size;  // device pixels: scaled once, at the scale in force when read
+  std::optional<Rect> caption;
+  std::optional<Size> roundCorner;
+  std::optional<Size> minInfo;
+  std::optional<Size> maxInfo;  // a component of 0: the monitor's work area
   bool showShadow = false;
   ImageSpec shadowImage;
   int shadowSize = 0;  // device pixels, -35..35
-  bool hasShadowCorner = false;
-  Rect shadowCorner;  // image pixels, never scaled
+  std::optional<Rect> shadowCorner;  // image pixels, never scaled
 };
 
 enum class Key { Space, Enter, Tab };
@@ -85,7 +80,7 @@ class WindowModel {
   // --- scale (per cent) ---
   void SetScale(int scale);  // values below 1 are ignored; a change asks for a new layout
   int GetScale() const { return m_scale; }
-  // Window attributes scaled at the current scale.
+  // Window attributes scaled at the current scale; zero when the layout does not set them.
   Rect GetCaption() const;
   Size GetRoundCorner() const;
   Size GetMinInfo() const;

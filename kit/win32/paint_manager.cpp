@@ -86,7 +86,7 @@ struct CPaintManagerUI::Impl : IWindowHost {
 
   // The window's outline: rounded by the layout's `roundcorner`, except while maximised.
   void UpdateShape() {
-    if (window == nullptr || !model.GetWindowAttributes().hasRoundCorner) return;
+    if (window == nullptr || !model.GetWindowAttributes().roundCorner) return;
     const Size round = model.GetRoundCorner();
     if (::IsZoomed(window) || round.cx <= 0 || round.cy <= 0) {
       ::SetWindowRgn(window, nullptr, TRUE);
@@ -286,7 +286,7 @@ bool CPaintManagerUI::LoadLayout(std::wstring_view skinFile) {
   const WindowAttributes& a = m_impl->model.GetWindowAttributes();
   if (a.showShadow && m_impl->window != nullptr) {
     m_impl->shadow.SetImageSource(&m_impl->images, m_impl->model.GetScale());
-    m_impl->shadow.Create(m_impl->window, a.shadowImage, a.shadowSize, a.shadowCorner);
+    m_impl->shadow.Create(m_impl->window, a.shadowImage, a.shadowSize, a.shadowCorner.value_or(Rect{}));
   }
   m_impl->UpdateShape();
   Invalidate();

@@ -90,7 +90,7 @@ void Painter::PaintImage(DibCanvas& canvas, const PaintOp& op, const ImageOp& im
   for (const ImageSpec& imageSpec : image.candidates) {
     const PixelImage* whole = m_images.Get(imageSpec.file, scale);
     if (whole == nullptr) continue;
-    const Rect source = imageSpec.hasSource ? imageSpec.source : Rect{0, 0, whole->width, whole->height};
+    const Rect source = imageSpec.source.value_or(Rect{0, 0, whole->width, whole->height});
     OpClip clip(op);
     ::GdiFlush();
     const PixelSurface surface = SurfaceOf(canvas);

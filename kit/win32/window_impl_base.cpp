@@ -54,8 +54,8 @@ LRESULT WindowImplBase::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       const std::wstring skinFile = GetSkinFile();
       if (!m_pm.LoadLayout(skinFile)) FailToLoad(skinFile);
       const WindowAttributes& attributes = m_pm.Model().GetWindowAttributes();
-      if (attributes.hasSize) {
-        ::SetWindowPos(m_hWnd, nullptr, 0, 0, attributes.size.cx, attributes.size.cy,
+      if (attributes.size) {
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, attributes.size->cx, attributes.size->cy,
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
       } else {
         ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
@@ -96,12 +96,12 @@ LRESULT WindowImplBase::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         info->ptMaxSize = POINT{work.right - work.left, work.bottom - work.top};
         const WindowModel& model = m_pm.Model();
         const WindowAttributes& a = model.GetWindowAttributes();
-        if (a.hasMaxInfo) {
+        if (a.maxInfo) {
           const Size max = model.GetMaxInfo();
           info->ptMaxTrackSize = POINT{max.cx != 0 ? max.cx : work.right - work.left,
                                        max.cy != 0 ? max.cy : work.bottom - work.top};
         }
-        if (a.hasMinInfo) {
+        if (a.minInfo) {
           const Size min = model.GetMinInfo();
           info->ptMinTrackSize = POINT{min.cx, min.cy};
         }

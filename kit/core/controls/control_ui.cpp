@@ -265,9 +265,9 @@ void CControlUI::AddImage(const PaintTarget& target, const Rect& rc,
   if (op.candidates.empty()) return;
   op.rect = rc;
   const ImageSpec& first = op.candidates.front();
-  if (first.hasDest) {
-    op.rect = Rect{SaturatingAdd(rc.left, first.dest.left), SaturatingAdd(rc.top, first.dest.top),
-                   SaturatingAdd(rc.left, first.dest.right), SaturatingAdd(rc.top, first.dest.bottom)};
+  if (const std::optional<Rect>& dest = first.dest) {
+    op.rect = Rect{SaturatingAdd(rc.left, dest->left), SaturatingAdd(rc.top, dest->top),
+                   SaturatingAdd(rc.left, dest->right), SaturatingAdd(rc.top, dest->bottom)};
   }
   if (op.rect.IsEmpty()) return;
   op.round = target.round;

@@ -65,9 +65,9 @@ TEST_P(WizardTest, WindowAndFonts) {
   const WindowAttributes& a = model.GetWindowAttributes();
   EXPECT_EQ(a.size, (Size{S(600), S(400)}));
   EXPECT_EQ(model.GetCaption(), (Rect{0, 0, 0, S(60)}));
-  EXPECT_FALSE(a.hasRoundCorner);
-  EXPECT_FALSE(a.hasMinInfo);
-  EXPECT_FALSE(a.hasMaxInfo);
+  EXPECT_FALSE(a.roundCorner);
+  EXPECT_FALSE(a.minInfo);
+  EXPECT_FALSE(a.maxInfo);
   EXPECT_TRUE(a.showShadow);
   EXPECT_EQ(a.shadowImage.file, L"bk_shadow.png");
   EXPECT_EQ(a.shadowSize, 14);

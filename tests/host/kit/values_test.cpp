@@ -102,7 +102,6 @@ TEST(ImageValueTest, PlainAndDescriptionForms) {
       "file='img/a.png' dest='1,2,3,4' source='0,0,10,10' corner='2,2,2,2' mask='#FFFF00FF' "
       "fade='300' xtiled='true'");
   EXPECT_EQ(imageSpec.file, L"img/a.png");
-  EXPECT_TRUE(imageSpec.hasDest);
   EXPECT_EQ(imageSpec.dest, (Rect{1, 2, 3, 4}));
   EXPECT_EQ(imageSpec.source, (Rect{0, 0, 10, 10}));
   EXPECT_EQ(imageSpec.corner, (Rect{2, 2, 2, 2}));

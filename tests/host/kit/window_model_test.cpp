@@ -76,8 +76,8 @@ TEST(WindowBuildTest, IgnoredWindowValues) {
   WindowModel model;
   ASSERT_TRUE(model.BuildFromLayout(*store, L"w.xml"));
   EXPECT_EQ(model.GetWindowAttributes().shadowSize, 0);
-  EXPECT_FALSE(model.GetWindowAttributes().hasShadowCorner);
-  EXPECT_FALSE(model.GetWindowAttributes().hasSize);
+  EXPECT_FALSE(model.GetWindowAttributes().shadowCorner);
+  EXPECT_FALSE(model.GetWindowAttributes().size);
   ASSERT_TRUE(model.BuildFromLayout(*store, L"v.xml"));
   EXPECT_EQ(model.GetWindowAttributes().shadowSize, -35);
   EXPECT_EQ(model.GetDefaultFont(), nullptr) << "no default font: the system's GUI font";
