@@ -48,12 +48,12 @@ std::wstring WidenAddressBytes(std::string_view bytes) {
 }
 
 bool BoundedBody::Append(const char* data, std::size_t size) {
-  if (too_large_) return false;
-  if (size > limit_ - bytes_.size()) {
-    too_large_ = true;
+  if (m_tooLarge) return false;
+  if (size > m_limit - m_bytes.size()) {
+    m_tooLarge = true;
     return false;
   }
-  bytes_.append(data, size);
+  m_bytes.append(data, size);
   return true;
 }
 

@@ -36,16 +36,16 @@ std::wstring WidenAddressBytes(std::string_view bytes);
 // the body is marked too large and stops growing.
 class BoundedBody {
  public:
-  explicit BoundedBody(std::size_t limit = kMaxManifestBytes) : limit_(limit) {}
+  explicit BoundedBody(std::size_t limit = kMaxManifestBytes) : m_limit(limit) {}
   // False once the body has grown past the limit.
   bool Append(const char* data, std::size_t size);
-  bool too_large() const { return too_large_; }
-  const std::string& bytes() const { return bytes_; }
+  bool too_large() const { return m_tooLarge; }
+  const std::string& bytes() const { return m_bytes; }
 
  private:
-  std::size_t limit_;
-  bool too_large_ = false;
-  std::string bytes_;
+  std::size_t m_limit;
+  bool m_tooLarge = false;
+  std::string m_bytes;
 };
 
 }  // namespace ph

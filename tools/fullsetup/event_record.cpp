@@ -29,33 +29,33 @@ std::string JsonQuote(std::string_view text) {
 }
 
 EventRecord::EventRecord(std::string_view event) {
-  body_ = "{\"event\":" + JsonQuote(event);
+  m_body = "{\"event\":" + JsonQuote(event);
 }
 
 void EventRecord::Key(std::string_view key) {
-  body_ += ',';
-  body_ += JsonQuote(key);
-  body_ += ':';
+  m_body += ',';
+  m_body += JsonQuote(key);
+  m_body += ':';
 }
 
 EventRecord& EventRecord::Text(std::string_view key, std::string_view text) {
   Key(key);
-  body_ += JsonQuote(text);
+  m_body += JsonQuote(text);
   return *this;
 }
 
 EventRecord& EventRecord::Number(std::string_view key, long long number) {
   Key(key);
-  body_ += std::to_string(number);
+  m_body += std::to_string(number);
   return *this;
 }
 
 EventRecord& EventRecord::Flag(std::string_view key, bool flag) {
   Key(key);
-  body_ += flag ? "true" : "false";
+  m_body += flag ? "true" : "false";
   return *this;
 }
 
-std::string EventRecord::Line() const { return body_ + "}\n"; }
+std::string EventRecord::Line() const { return m_body + "}\n"; }
 
 }  // namespace fullsetup

@@ -18,7 +18,7 @@ class EventRecord {
 
  private:
   void Key(std::string_view key);
-  std::string body_;
+  std::string m_body;
 };
 
 // The text as a JSON string literal, quotes included. Control characters are escaped; bytes

@@ -67,17 +67,17 @@ bool ReadWholeFile(const std::wstring& path, std::string* out) {
 
 class EventLog {
  public:
-  explicit EventLog(const std::wstring& path) : file_(_wfopen(path.c_str(), L"ab")) {}
+  explicit EventLog(const std::wstring& path) : m_file(_wfopen(path.c_str(), L"ab")) {}
   // Flushed at once: a test may read the log while the simulator still waits.
   void Write(const fullsetup::EventRecord& record) {
-    if (!file_) return;
+    if (!m_file) return;
     const std::string line = record.Line();
-    std::fwrite(line.data(), 1, line.size(), file_.get());
-    std::fflush(file_.get());
+    std::fwrite(line.data(), 1, line.size(), m_file.get());
+    std::fflush(m_file.get());
   }
 
  private:
-  File file_;
+  File m_file;
 };
 
 enum class Phase { FindWizard, Report, Wait };

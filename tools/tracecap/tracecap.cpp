@@ -132,23 +132,23 @@ class Sink {
  public:
   explicit Sink(const std::wstring& path) {
     _setmode(_fileno(stdout), _O_BINARY);
-    if (!path.empty()) file_ = _wfopen(path.c_str(), L"wb");
+    if (!path.empty()) m_file = _wfopen(path.c_str(), L"wb");
   }
   ~Sink() {
-    if (file_) fclose(file_);
+    if (m_file) fclose(m_file);
   }
-  bool ok(const std::wstring& path) const { return path.empty() || file_ != nullptr; }
+  bool ok(const std::wstring& path) const { return path.empty() || m_file != nullptr; }
   void Write(const std::string& bytes) {
     fwrite(bytes.data(), 1, bytes.size(), stdout);
     fflush(stdout);
-    if (file_) {
-      fwrite(bytes.data(), 1, bytes.size(), file_);
-      fflush(file_);
+    if (m_file) {
+      fwrite(bytes.data(), 1, bytes.size(), m_file);
+      fflush(m_file);
     }
   }
 
  private:
-  FILE* file_ = nullptr;
+  FILE* m_file = nullptr;
 };
 
 }  // namespace

@@ -12,31 +12,31 @@ using ph_test::IsFolder;
 
 class CreateDirectoryRecursiveTest : public testing::Test {
  protected:
-  ph_test::ScratchFolder scratch_;
+  ph_test::ScratchFolder m_scratch;
 };
 
 TEST_F(CreateDirectoryRecursiveTest, ExistingFolderAndDriveRootAreAccepted) {
   SetLastError(0);
-  EXPECT_TRUE(ph::CreateDirectoryRecursive(scratch_.Path()));
+  EXPECT_TRUE(ph::CreateDirectoryRecursive(m_scratch.Path()));
   EXPECT_TRUE(ph::CreateDirectoryRecursive(L"C:\\"));
-  EXPECT_TRUE(ph::CreateDirectoryRecursive(scratch_.Path() + L"\\"));
+  EXPECT_TRUE(ph::CreateDirectoryRecursive(m_scratch.Path() + L"\\"));
 }
 
 TEST_F(CreateDirectoryRecursiveTest, MissingChainIsCreatedLevelByLevel) {
-  const std::wstring deepest = scratch_ / L"a\\b\\c\\d";
+  const std::wstring deepest = m_scratch / L"a\\b\\c\\d";
   EXPECT_TRUE(ph::CreateDirectoryRecursive(deepest));
   for (const wchar_t* level : {L"a", L"a\\b", L"a\\b\\c", L"a\\b\\c\\d"}) {
-    EXPECT_TRUE(IsFolder(scratch_ / level)) << testing::PrintToString(std::wstring(level));
+    EXPECT_TRUE(IsFolder(m_scratch / level)) << testing::PrintToString(std::wstring(level));
   }
 }
 
 TEST_F(CreateDirectoryRecursiveTest, TrailingBackslashIsKeptForTheLastLevel) {
-  EXPECT_TRUE(ph::CreateDirectoryRecursive(scratch_ / L"x\\y\\"));
-  EXPECT_TRUE(IsFolder(scratch_ / L"x\\y"));
+  EXPECT_TRUE(ph::CreateDirectoryRecursive(m_scratch / L"x\\y\\"));
+  EXPECT_TRUE(IsFolder(m_scratch / L"x\\y"));
 }
 
 TEST_F(CreateDirectoryRecursiveTest, ExistingFileCountsAsCreated) {
-  const std::wstring file = scratch_ / L"taken";
+  const std::wstring file = m_scratch / L"taken";
   HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);
   CloseHandle(handle);
@@ -55,7 +55,7 @@ TEST_F(CreateDirectoryRecursiveTest, MissingDriveFailsWithTheCreationError) {
 }
 
 TEST_F(CreateDirectoryRecursiveTest, PathsOf260CharactersOrMoreAreRefusedBeforeAnythingIsMade) {
-  const std::wstring first = scratch_ / L"long";
+  const std::wstring first = m_scratch / L"long";
   std::wstring path = first;
   while (path.size() < 260) path += L"\\segment";
   path.resize(260);
@@ -71,7 +71,7 @@ TEST_F(CreateDirectoryRecursiveTest, PathsOf260CharactersOrMoreAreRefusedBeforeA
 TEST_F(CreateDirectoryRecursiveTest, LongestPathThatFitsIsWorkedOn) {
   // 259 characters fit the working copy; whether the platform creates such a folder is its own
   // affair, but the climb runs and makes the parents.
-  const std::wstring first = scratch_ / L"fits";
+  const std::wstring first = m_scratch / L"fits";
   std::wstring path = first;
   while (path.size() < 259) path += L"\\d";
   path.resize(259);

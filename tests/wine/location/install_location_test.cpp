@@ -17,14 +17,14 @@ const std::wstring kDefault = L"C:\\Program Files\\Pixelharbour";
 
 class ResolveInstallPathTest : public testing::Test {
  protected:
-  ph_test::InstallDirValue value_;
-  ph_test::DefaultFolderGuard defaultFolder_;
-  ph_test::ScratchFolder scratch_;
-  ph_test::TraceCapture trace_;
+  ph_test::InstallDirValue m_value;
+  ph_test::DefaultFolderGuard m_defaultFolder;
+  ph_test::ScratchFolder m_scratch;
+  ph_test::TraceCapture m_trace;
 };
 
 TEST_F(ResolveInstallPathTest, EmptyEditWithoutRegistryCreatesTheDefaultFolder) {
-  value_.RemoveKey();
+  m_value.RemoveKey();
   EXPECT_EQ(ph::ResolveInstallPath(L""), kDefault);
   EXPECT_TRUE(IsFolder(kDefault));
   const Lines expected = {
@@ -34,12 +34,12 @@ TEST_F(ResolveInstallPathTest, EmptyEditWithoutRegistryCreatesTheDefaultFolder) 
       L"[DEBUG] 尝试创建目录: C:\\Program Files\\Pixelharbour\n",
       L"[DEBUG] 目录创建成功: C:\\Program Files\\Pixelharbour\n",
   };
-  EXPECT_EQ(trace_.Lines(), expected);
+  EXPECT_EQ(m_trace.Lines(), expected);
 }
 
 TEST_F(ResolveInstallPathTest, EmptyEditUsesTheRegistryFolderExactly) {
-  const std::wstring stored = scratch_ / L"Apps\\Tools";
-  value_.SetText(stored);
+  const std::wstring stored = m_scratch / L"Apps\\Tools";
+  m_value.SetText(stored);
   EXPECT_EQ(ph::ResolveInstallPath(L""), stored);
   EXPECT_TRUE(IsFolder(stored));
   const Lines expected = {
@@ -49,17 +49,17 @@ TEST_F(ResolveInstallPathTest, EmptyEditUsesTheRegistryFolderExactly) {
       L"[DEBUG] 尝试创建目录: " + stored + L"\n",
       L"[DEBUG] 目录创建成功: " + stored + L"\n",
   };
-  EXPECT_EQ(trace_.Lines(), expected);
+  EXPECT_EQ(m_trace.Lines(), expected);
 }
 
 TEST_F(ResolveInstallPathTest, RelativeTextIsReplacedByTheRegistryOrDefaultFolder) {
-  value_.RemoveKey();
+  m_value.RemoveKey();
   EXPECT_EQ(ph::ResolveInstallPath(L"Apps\\Pixelharbour"), kDefault);
-  ASSERT_GE(trace_.Lines().size(), 2u);
-  EXPECT_EQ(trace_.Lines()[1], L"[DEBUG] 用户输入的路径不是绝对路径: Apps\\Pixelharbour\n");
+  ASSERT_GE(m_trace.Lines().size(), 2u);
+  EXPECT_EQ(m_trace.Lines()[1], L"[DEBUG] 用户输入的路径不是绝对路径: Apps\\Pixelharbour\n");
 
-  const std::wstring stored = scratch_ / L"Old";
-  value_.SetText(stored);
+  const std::wstring stored = m_scratch / L"Old";
+  m_value.SetText(stored);
   EXPECT_EQ(ph::ResolveInstallPath(L"Apps"), stored);
 }
 
@@ -69,31 +69,31 @@ TEST_F(ResolveInstallPathTest, TypedFoldersGetTheProductFolderAndAreCreated) {
     std::wstring result;
   };
   const Case cases[] = {
-      {scratch_ / L"Apps", scratch_ / L"Apps\\Pixelharbour"},
-      {scratch_ / L"Apps2\\", scratch_ / L"Apps2\\Pixelharbour"},
-      {scratch_ / L"Apps3\\PIXELHARBOUR", scratch_ / L"Apps3\\PIXELHARBOUR"},
-      {scratch_ / L"Pixelharbour\\", scratch_ / L"Pixelharbour\\Pixelharbour"},
-      {scratch_ / L"MyPixelharbour", scratch_ / L"MyPixelharbour\\Pixelharbour"},
+      {m_scratch / L"Apps", m_scratch / L"Apps\\Pixelharbour"},
+      {m_scratch / L"Apps2\\", m_scratch / L"Apps2\\Pixelharbour"},
+      {m_scratch / L"Apps3\\PIXELHARBOUR", m_scratch / L"Apps3\\PIXELHARBOUR"},
+      {m_scratch / L"Pixelharbour\\", m_scratch / L"Pixelharbour\\Pixelharbour"},
+      {m_scratch / L"MyPixelharbour", m_scratch / L"MyPixelharbour\\Pixelharbour"},
   };
   for (const Case& c : cases) {
-    trace_.Clear();
+    m_trace.Clear();
     EXPECT_EQ(ph::ResolveInstallPath(c.typed), c.result);
     EXPECT_TRUE(IsFolder(c.result));
-    ASSERT_FALSE(trace_.Lines().empty());
-    EXPECT_EQ(trace_.Lines().back(), L"[DEBUG] 目录创建成功: " + c.result + L"\n");
+    ASSERT_FALSE(m_trace.Lines().empty());
+    EXPECT_EQ(m_trace.Lines().back(), L"[DEBUG] 目录创建成功: " + c.result + L"\n");
   }
 }
 
 TEST_F(ResolveInstallPathTest, ExistingFileIsAcceptedAsTheFolder) {
-  const std::wstring file = scratch_ / L"Pixelharbour";
+  const std::wstring file = m_scratch / L"Pixelharbour";
   HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);
   CloseHandle(handle);
-  EXPECT_EQ(ph::ResolveInstallPath(scratch_.Path()), file);
+  EXPECT_EQ(ph::ResolveInstallPath(m_scratch.Path()), file);
 }
 
 TEST_F(ResolveInstallPathTest, MissingDriveWithoutRegistryFallsBackToTheDefault) {
-  value_.RemoveKey();
+  m_value.RemoveKey();
   EXPECT_EQ(ph::ResolveInstallPath(L"Q:\\Apps"), kDefault);
   EXPECT_TRUE(IsFolder(kDefault));
   const Lines expected = {
@@ -104,20 +104,20 @@ TEST_F(ResolveInstallPathTest, MissingDriveWithoutRegistryFallsBackToTheDefault)
       L"[DEBUG] RegOpenKeyEx 失败，错误码: 2\n",
       L"[DEBUG] 无注册表路径，使用默认路径: C:\\Program Files\\Pixelharbour\n",
   };
-  EXPECT_EQ(trace_.Lines(), expected);
+  EXPECT_EQ(m_trace.Lines(), expected);
 }
 
 TEST_F(ResolveInstallPathTest, MissingDriveFallsBackToTheRegistryFolder) {
-  const std::wstring stored = scratch_ / L"Earlier";
-  value_.SetText(stored);
+  const std::wstring stored = m_scratch / L"Earlier";
+  m_value.SetText(stored);
   EXPECT_EQ(ph::ResolveInstallPath(L"Q:\\"), stored);
   EXPECT_TRUE(IsFolder(stored));
-  ASSERT_FALSE(trace_.Lines().empty());
-  EXPECT_EQ(trace_.Lines().back(), L"[DEBUG] 回退到注册表路径: " + stored + L"\n");
+  ASSERT_FALSE(m_trace.Lines().empty());
+  EXPECT_EQ(m_trace.Lines().back(), L"[DEBUG] 回退到注册表路径: " + stored + L"\n");
 }
 
 TEST_F(ResolveInstallPathTest, RegistryFolderThatCannotBeCreatedIsTriedTwiceThenTheDefault) {
-  value_.SetText(L"Q:\\Old");
+  m_value.SetText(L"Q:\\Old");
   EXPECT_EQ(ph::ResolveInstallPath(L""), kDefault);
   EXPECT_TRUE(IsFolder(kDefault));
   const Lines expected = {
@@ -131,12 +131,12 @@ TEST_F(ResolveInstallPathTest, RegistryFolderThatCannotBeCreatedIsTriedTwiceThen
       L"[DEBUG] 注册表路径创建失败: Q:\\Old, 错误码: 3\n",
       L"[DEBUG] 回退到默认路径: C:\\Program Files\\Pixelharbour\n",
   };
-  EXPECT_EQ(trace_.Lines(), expected);
+  EXPECT_EQ(m_trace.Lines(), expected);
 }
 
 TEST_F(ResolveInstallPathTest, RegistryValueOfAnotherTypeIsIgnored) {
   const DWORD number = 7;
-  value_.SetRaw(REG_DWORD, &number, sizeof(number));
+  m_value.SetRaw(REG_DWORD, &number, sizeof(number));
   EXPECT_EQ(ph::ResolveInstallPath(L""), kDefault);
   const Lines expected = {
       L"[DEBUG] 用户输入路径: \n",
@@ -144,35 +144,35 @@ TEST_F(ResolveInstallPathTest, RegistryValueOfAnotherTypeIsIgnored) {
       L"[DEBUG] 尝试创建目录: C:\\Program Files\\Pixelharbour\n",
       L"[DEBUG] 目录创建成功: C:\\Program Files\\Pixelharbour\n",
   };
-  EXPECT_EQ(trace_.Lines(), expected);
+  EXPECT_EQ(m_trace.Lines(), expected);
 }
 
 TEST_F(ResolveInstallPathTest, ExpandableRegistryTextIsUsedWithItsPercentSigns) {
-  value_.SetText(L"%ProgramFiles%\\Pixelharbour", REG_EXPAND_SZ);
+  m_value.SetText(L"%ProgramFiles%\\Pixelharbour", REG_EXPAND_SZ);
   // Registry text gets no relative test: unexpanded, it names a folder below the current one.
   wchar_t previous[MAX_PATH] = {};
   GetCurrentDirectoryW(MAX_PATH, previous);
-  ASSERT_TRUE(SetCurrentDirectoryW(scratch_.Path().c_str()));
+  ASSERT_TRUE(SetCurrentDirectoryW(m_scratch.Path().c_str()));
   const std::wstring result = ph::ResolveInstallPath(L"");
   SetCurrentDirectoryW(previous);
   EXPECT_EQ(result, L"%ProgramFiles%\\Pixelharbour");
-  EXPECT_TRUE(IsFolder(scratch_ / L"%ProgramFiles%\\Pixelharbour"));
-  ASSERT_GE(trace_.Lines().size(), 3u);
-  EXPECT_EQ(trace_.Lines()[2], L"[DEBUG] 使用注册表路径: %ProgramFiles%\\Pixelharbour\n");
+  EXPECT_TRUE(IsFolder(m_scratch / L"%ProgramFiles%\\Pixelharbour"));
+  ASSERT_GE(m_trace.Lines().size(), 3u);
+  EXPECT_EQ(m_trace.Lines()[2], L"[DEBUG] 使用注册表路径: %ProgramFiles%\\Pixelharbour\n");
 }
 
 TEST_F(ResolveInstallPathTest, OverLongTypedFolderIsRefusedAndItsLinesAreCut) {
-  value_.RemoveKey();
-  std::wstring typed = scratch_ / L"";
+  m_value.RemoveKey();
+  std::wstring typed = m_scratch / L"";
   typed += std::wstring(255 - typed.size(), L'L');  // the edit's longest text
   EXPECT_EQ(ph::ResolveInstallPath(typed), kDefault);
-  ASSERT_GE(trace_.Lines().size(), 4u);
-  for (const std::wstring& line : trace_.Lines()) {
+  ASSERT_GE(m_trace.Lines().size(), 4u);
+  for (const std::wstring& line : m_trace.Lines()) {
     EXPECT_LE(line.size(), 255u);
     EXPECT_EQ(line.back(), L'\n');
   }
-  const std::wstring failed = trace_.Lines()[3];
-  EXPECT_EQ(failed.rfind(L"[DEBUG] 创建目录失败: " + scratch_.Path(), 0), 0u);
+  const std::wstring failed = m_trace.Lines()[3];
+  EXPECT_EQ(failed.rfind(L"[DEBUG] 创建目录失败: " + m_scratch.Path(), 0), 0u);
   EXPECT_EQ(failed.size(), 255u);
   EXPECT_FALSE(ph_test::Exists(typed));
 }

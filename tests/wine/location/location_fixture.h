@@ -19,24 +19,24 @@ class InstallDirValue {
  public:
   InstallDirValue() {
     HKEY key = nullptr;
-    keyExisted_ = RegOpenKeyExW(HKEY_CURRENT_USER, ph::kInstallDirKey, 0, KEY_READ, &key) == ERROR_SUCCESS;
-    if (keyExisted_) {
+    m_keyExisted = RegOpenKeyExW(HKEY_CURRENT_USER, ph::kInstallDirKey, 0, KEY_READ, &key) == ERROR_SUCCESS;
+    if (m_keyExisted) {
       DWORD size = 0;
-      if (RegQueryValueExW(key, ph::kInstallDirValue, nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
-        saved_.resize(size);
-        valueExisted_ = RegQueryValueExW(key, ph::kInstallDirValue, nullptr, &type_, saved_.data(), &size) ==
+      if (RegQueryValueExW(key, ph::kInstallDirValue, nullptr, &m_type, nullptr, &size) == ERROR_SUCCESS) {
+        m_saved.resize(size);
+        m_valueExisted = RegQueryValueExW(key, ph::kInstallDirValue, nullptr, &m_type, m_saved.data(), &size) ==
                         ERROR_SUCCESS;
-        saved_.resize(size);
+        m_saved.resize(size);
       }
       RegCloseKey(key);
     }
   }
   ~InstallDirValue() {
-    if (valueExisted_) {
-      SetRaw(type_, saved_.data(), static_cast<DWORD>(saved_.size()));
+    if (m_valueExisted) {
+      SetRaw(m_type, m_saved.data(), static_cast<DWORD>(m_saved.size()));
     } else {
       RemoveValue();
-      if (!keyExisted_) RegDeleteKeyW(HKEY_CURRENT_USER, ph::kInstallDirKey);
+      if (!m_keyExisted) RegDeleteKeyW(HKEY_CURRENT_USER, ph::kInstallDirKey);
     }
   }
   InstallDirValue(const InstallDirValue&) = delete;
@@ -68,10 +68,10 @@ class InstallDirValue {
   }
 
  private:
-  bool keyExisted_ = false;
-  bool valueExisted_ = false;
-  DWORD type_ = REG_NONE;
-  std::vector<BYTE> saved_;
+  bool m_keyExisted = false;
+  bool m_valueExisted = false;
+  DWORD m_type = REG_NONE;
+  std::vector<BYTE> m_saved;
 };
 
 inline bool IsFolder(const std::wstring& path) {
@@ -105,34 +105,34 @@ inline void RemoveTree(const std::wstring& path) {
 class ScratchFolder {
  public:
   ScratchFolder() {
-    path_ = L"C:\\ph-location-" + std::to_wstring(GetCurrentProcessId());
-    RemoveTree(path_);
-    CreateDirectoryW(path_.c_str(), nullptr);
+    m_path = L"C:\\ph-location-" + std::to_wstring(GetCurrentProcessId());
+    RemoveTree(m_path);
+    CreateDirectoryW(m_path.c_str(), nullptr);
   }
-  ~ScratchFolder() { RemoveTree(path_); }
+  ~ScratchFolder() { RemoveTree(m_path); }
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-  const std::wstring& Path() const { return path_; }
-  std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
+  const std::wstring& Path() const { return m_path; }
+  std::wstring operator/(const std::wstring& name) const { return m_path + L"\\" + name; }
 
  private:
-  std::wstring path_;
+  std::wstring m_path;
 };
 
 // The default folder is created by the resolution; a test removes it again when it was not
 // there before.
 class DefaultFolderGuard {
  public:
-  DefaultFolderGuard() : existed_(Exists(ph::kDefaultInstallDir)) {}
+  DefaultFolderGuard() : m_existed(Exists(ph::kDefaultInstallDir)) {}
   ~DefaultFolderGuard() {
-    if (!existed_) RemoveDirectoryW(ph::kDefaultInstallDir);
+    if (!m_existed) RemoveDirectoryW(ph::kDefaultInstallDir);
   }
   DefaultFolderGuard(const DefaultFolderGuard&) = delete;
   DefaultFolderGuard& operator=(const DefaultFolderGuard&) = delete;
 
  private:
-  bool existed_;
+  bool m_existed;
 };
 
 }  // namespace ph_test

@@ -12,16 +12,16 @@ namespace ph_test {
 
 class TraceCapture {
  public:
-  TraceCapture() : handler_(AddVectoredExceptionHandler(1, &TraceCapture::Handler)) { Active() = this; }
+  TraceCapture() : m_handler(AddVectoredExceptionHandler(1, &TraceCapture::Handler)) { Active() = this; }
   ~TraceCapture() {
-    RemoveVectoredExceptionHandler(handler_);
+    RemoveVectoredExceptionHandler(m_handler);
     Active() = nullptr;
   }
   TraceCapture(const TraceCapture&) = delete;
   TraceCapture& operator=(const TraceCapture&) = delete;
 
-  const std::vector<std::wstring>& Lines() const { return lines_; }
-  void Clear() { lines_.clear(); }
+  const std::vector<std::wstring>& Lines() const { return m_lines; }
+  void Clear() { m_lines.clear(); }
 
  private:
   static TraceCapture*& Active() {
@@ -36,7 +36,7 @@ class TraceCapture {
     const ULONG_PTR length = record->ExceptionInformation[0];
     const ULONG_PTR text = record->ExceptionInformation[1];
     if (record->ExceptionCode == DBG_PRINTEXCEPTION_C && text) {
-      capture->lines_.push_back(FromAnsi(reinterpret_cast<const char*>(text), length));
+      capture->m_lines.push_back(FromAnsi(reinterpret_cast<const char*>(text), length));
     }
     return EXCEPTION_CONTINUE_SEARCH;
   }
@@ -50,8 +50,8 @@ class TraceCapture {
     return wide;
   }
 
-  PVOID handler_;
-  std::vector<std::wstring> lines_;
+  PVOID m_handler;
+  std::vector<std::wstring> m_lines;
 };
 
 }  // namespace ph_test

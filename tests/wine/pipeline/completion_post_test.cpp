@@ -18,36 +18,36 @@ namespace {
 class StalledWizard {
  public:
   StalledWizard() {
-    thread_ = std::thread([this] {
-      window_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+    m_thread = std::thread([this] {
+      m_window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
                                 nullptr);
-      ready_ = true;
-      while (!drain_) Sleep(5);
+      m_ready = true;
+      while (!m_drain) Sleep(5);
       MSG msg;
-      while (PeekMessageW(&msg, window_, 0, 0, PM_REMOVE)) {
+      while (PeekMessageW(&msg, m_window, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_DOWNLOAD_COMPLETE) {
           delete reinterpret_cast<std::wstring*>(msg.lParam);
-          ++completions_;
+          ++m_completions;
         }
       }
-      DestroyWindow(window_);
+      DestroyWindow(m_window);
     });
-    while (!ready_) Sleep(1);
+    while (!m_ready) Sleep(1);
   }
   ~StalledWizard() {
-    drain_ = true;
-    thread_.join();
+    m_drain = true;
+    m_thread.join();
   }
-  HWND window() const { return window_; }
-  void Drain() { drain_ = true; }
-  int completions() const { return completions_; }
-  void Join() { thread_.join(); }
+  HWND window() const { return m_window; }
+  void Drain() { m_drain = true; }
+  int completions() const { return m_completions; }
+  void Join() { m_thread.join(); }
 
  private:
-  std::thread thread_;
-  HWND window_ = nullptr;
-  std::atomic<bool> ready_{false}, drain_{false};
-  std::atomic<int> completions_{0};
+  std::thread m_thread;
+  HWND m_window = nullptr;
+  std::atomic<bool> m_ready{false}, m_drain{false};
+  std::atomic<int> m_completions{0};
 };
 
 TEST(PostDownloadComplete, WaitsOutAFullQueueAndDeliversThePath) {
