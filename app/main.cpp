@@ -5,6 +5,7 @@
 
 #include "app/main_wnd.h"
 #include "app/process_hardening.h"
+#include "common/system_library.h"
 #include "kit/win32/dpi.h"
 #include "kit/win32/paint_manager.h"
 #include "pipeline/messages.h"

@@ -11,6 +11,8 @@
 #include "app/system_check.h"
 #include "app/wizard_sizing.h"
 #include "common/build_settings.h"
+#include "common/clock.h"
+#include "common/system_handles.h"
 #include "common/trace.h"
 #include "kit/core/controls/button_ui.h"
 #include "kit/core/controls/check_box_ui.h"
@@ -36,15 +38,10 @@ constexpr int kInstallingPage = 1;
 constexpr int kFinishedPage = 2;
 constexpr WORD kWindowIconId = 107;
 // How long the resolved folder stays on the screen before the installing page.
-constexpr DWORD kResolvedFolderPauseMs = 500;
+constexpr std::uint32_t kResolvedFolderPauseMs = 500;
 constexpr wchar_t kAgreementPath[] = L"/useragreement.html";
 constexpr wchar_t kTooOldText[] = L"本程序要求 Windows 10 或更高版本。";
 constexpr wchar_t kTooOldCaption[] = L"系统不兼容";
-
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using ScopedHandle = std::unique_ptr<void, HandleCloser>;
 
 bool IsTicked(const kit::COptionUI* box) { return box && box->IsSelected(); }
 
@@ -247,7 +244,7 @@ void CMainWnd::RunInstallSequence() {
   }
   UpdateWindow(m_hWnd);
   // The user sees the resolved folder for a moment; no worker exists yet.
-  Sleep(kResolvedFolderPauseMs);
+  Pause(kResolvedFolderPauseMs);
   FoldForInstalling();
   if (m_wizardTab) m_wizardTab->SelectItem(kInstallingPage);
   InstallStart();
@@ -276,7 +273,7 @@ void CMainWnd::InstallStart() {
   // The installing page is on the screen before any network work begins.
   m_pm.Invalidate();
   UpdateWindow(m_hWnd);
-  ScopedHandle thread(CreateThread(nullptr, 0, FetchJsonThread, m_hWnd, 0, nullptr));
+  const KernelHandle thread(CreateThread(nullptr, 0, FetchJsonThread, m_hWnd, 0, nullptr));
   if (!thread) TraceFormat(kTraceCapacity, L"InstallStart: Failed to create FetchJsonThread.\n");
 }
 

@@ -2,11 +2,9 @@
 
 #include <windows.h>
 
-namespace ph {
+#include "common/system_library.h"
 
-namespace {
-using RtlGetVersionFn = LONG(WINAPI*)(RTL_OSVERSIONINFOW*);
-}
+namespace ph {
 
 bool IsWindows10OrLater() {
   OSVERSIONINFOEXW reported = {};
@@ -15,19 +13,12 @@ bool IsWindows10OrLater() {
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   const BOOL gotReported = GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&reported));
 #pragma GCC diagnostic pop
-  if (gotReported && reported.dwMajorVersion >= 10) return true;
+  if (gotReported && reported.dwMajorVersion >= 10u) return true;
 
   // The manifest declares no supported systems, so GetVersionExW stops at 6.2 on Windows 8.1,
-  // 10 and 11 alike; only ntdll tells the real version.
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  if (!ntdll) return false;
-  const auto rtlGetVersion = reinterpret_cast<RtlGetVersionFn>(
-      reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
-  if (!rtlGetVersion) return false;
-  RTL_OSVERSIONINFOW actual = {};
-  actual.dwOSVersionInfoSize = sizeof(actual);
-  if (rtlGetVersion(&actual) != 0) return false;
-  return actual.dwMajorVersion >= 10;
+  // 10 and 11 alike.
+  const std::optional<WindowsVersion> actual = RealWindowsVersion();
+  return actual && actual->major >= 10u;
 }
 
 }  // namespace ph

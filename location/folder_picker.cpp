@@ -3,26 +3,10 @@
 #include <shobjidl.h>
 
 #include "common/com_ptr.h"
+#include "common/system_handles.h"
 #include "location/install_path_rules.h"
 
 namespace ph {
-namespace {
-
-// The display name returned by the shell, freed with the task allocator.
-class ShellString {
- public:
-  ShellString() = default;
-  ShellString(const ShellString&) = delete;
-  ShellString& operator=(const ShellString&) = delete;
-  ~ShellString() { CoTaskMemFree(text_); }
-  PWSTR* put() { return &text_; }
-  const wchar_t* get() const { return text_ ? text_ : L""; }
-
- private:
-  PWSTR text_ = nullptr;
-};
-
-}  // namespace
 
 std::optional<std::wstring> BrowseInstallFolder(HWND owner, const std::wstring& startFolder) {
   ComPtr<IFileDialog> dialog;
@@ -50,10 +34,12 @@ std::optional<std::wstring> BrowseInstallFolder(HWND owner, const std::wstring& 
   ComPtr<IShellItem> picked;
   if (FAILED(dialog->GetResult(picked.put()))) return std::nullopt;
 
-  ShellString path;
+  PWSTR name = nullptr;
+  const HRESULT named = picked->GetDisplayName(SIGDN_FILESYSPATH, &name);
+  const CoTaskMemString path(name);
   // Virtual shell folders have no file-system path.
-  if (FAILED(picked->GetDisplayName(SIGDN_FILESYSPATH, path.put()))) return std::nullopt;
-  return PickedFolderInstallPath(path.get());
+  if (FAILED(named)) return std::nullopt;
+  return PickedFolderInstallPath(path ? path.get() : L"");
 }
 
 }  // namespace ph

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "common/system_handles.h"
 #include "common/trace.h"
 #include "location/install_location.h"
 #include "location/install_path_rules.h"
@@ -8,28 +9,20 @@
 namespace ph {
 namespace {
 
-class RegistryKey {
- public:
-  RegistryKey() = default;
-  RegistryKey(const RegistryKey&) = delete;
-  RegistryKey& operator=(const RegistryKey&) = delete;
-  ~RegistryKey() {
-    if (key_) RegCloseKey(key_);
-  }
-  HKEY* Receive() { return &key_; }
-  HKEY Get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
+// The key is received into a local and owned only when the call succeeded: what a failed call
+// leaves in its out-parameter is not a key.
+RegistryKeyHandle OpenKey(HKEY root, const wchar_t* path, REGSAM access, LONG& status) {
+  HKEY opened = nullptr;
+  status = RegOpenKeyExW(root, path, 0, access, &opened);
+  return status == ERROR_SUCCESS ? RegistryKeyHandle(opened) : RegistryKeyHandle();
+}
 
 }  // namespace
 
 std::wstring ReadRegistryInstallDir() {
-  RegistryKey key;
-  LONG status = RegOpenKeyExW(HKEY_CURRENT_USER, kInstallDirKey, 0, KEY_READ, key.Receive());
-  if (status != ERROR_SUCCESS) {
-    *key.Receive() = nullptr;  // nothing was opened
+  LONG status = ERROR_SUCCESS;
+  const RegistryKeyHandle key = OpenKey(HKEY_CURRENT_USER, kInstallDirKey, KEY_READ, status);
+  if (!key) {
     TraceText(TraceLine(trace_lead::kRegOpenFailed, static_cast<std::int32_t>(status)).c_str());
     return std::wstring();
   }
@@ -37,7 +30,7 @@ std::wstring ReadRegistryInstallDir() {
   wchar_t buffer[kInstallDirBufferChars] = {};
   DWORD type = REG_NONE;
   DWORD size = sizeof(buffer);
-  status = RegQueryValueExW(key.Get(), kInstallDirValue, nullptr, &type,
+  status = RegQueryValueExW(key.get(), kInstallDirValue, nullptr, &type,
                             reinterpret_cast<BYTE*>(buffer), &size);
   if (status != ERROR_SUCCESS) {
     TraceText(TraceLine(trace_lead::kRegQueryFailed, static_cast<std::int32_t>(status)).c_str());

@@ -6,12 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "common/clock.h"
+#include "common/system_functions.h"
 #include "common/trace.h"
 #include "pipeline/completion_post.h"
 #include "pipeline/download_request.h"
 #include "pipeline/download_rules.h"
 #include "pipeline/setup_signature.h"
-#include "pipeline/system_functions.h"
 #include "pipeline/win_handles.h"
 
 namespace ph {
@@ -22,7 +23,7 @@ constexpr DWORD kBlockBytes = 4096;
 constexpr DWORD kHostChars = 256;
 constexpr DWORD kUrlPathChars = 1024;
 constexpr int kReusePosts = 50;  // values 0..50
-constexpr DWORD kReusePaceMs = 30;
+constexpr std::uint32_t kReusePaceMs = 30;
 constexpr DWORD kQueryContentLengthNumber = HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER;
 
 constexpr DWORD kGiveUp = 1;
@@ -74,7 +75,7 @@ Reuse TryReuse(HWND window, const std::wstring& filePath, DWORD remoteSize) {
   }
   for (int percent = 0; percent <= kReusePosts; ++percent) {
     PostProgress(window, percent);
-    Sleep(kReusePaceMs);
+    Pause(kReusePaceMs);
   }
   VerifyAndHandOver(window, filePath);
   return Reuse::kDone;

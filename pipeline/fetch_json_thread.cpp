@@ -3,11 +3,12 @@
 #include <array>
 #include <memory>
 
+#include "common/system_functions.h"
+#include "common/system_handles.h"
 #include "common/trace.h"
 #include "pipeline/download_request.h"
 #include "pipeline/download_thread.h"
 #include "pipeline/manifest_reader.h"
-#include "pipeline/system_functions.h"
 #include "pipeline/vendor_addresses.h"
 #include "pipeline/win_handles.h"
 
@@ -82,13 +83,13 @@ DWORD WINAPI FetchJsonThread(LPVOID parameter) {
   auto request = std::make_unique<DownloadRequest>();
   request->window = window;
   request->url = address;
-  const HANDLE thread = CreateThread(nullptr, 0, DownloadThread, request.get(), 0, nullptr);
+  // The download worker is never waited for: its handle is closed once it is started.
+  const KernelHandle thread(CreateThread(nullptr, 0, DownloadThread, request.get(), 0, nullptr));
   if (!thread) {
     TraceText(L"FetchJsonThread: Failed to create DownloadThread.\n");
     return 0;  // the record is freed here
   }
   request.release();  // DownloadThread owns it now
-  CloseHandle(thread);
   return 0;
 }
 

@@ -1,7 +1,7 @@
 #include "pipeline/setup_signature.h"
 
 #include "common/build_settings.h"
-#include "pipeline/system_functions.h"
+#include "common/system_functions.h"
 #include "pipeline/win_handles.h"
 
 namespace ph {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "common/system_functions.h"
+#include "common/system_library.h"
 #include "kit/win32/handles.h"
 
 namespace kit {
@@ -9,34 +11,17 @@ namespace {
 
 constexpr int kDefaultDpi = 96;
 
-// The real system version: GetVersionExW reports 6.2 to programs without a manifest that
-// names newer systems.
 bool IsWindows81OrLater() {
-  using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
-  HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  if (ntdll == nullptr) return false;
-  auto rtlGetVersion =
-      reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlGetVersion")));
-  if (rtlGetVersion == nullptr) return false;
-  OSVERSIONINFOW info{};
-  info.dwOSVersionInfoSize = sizeof(info);
-  if (rtlGetVersion(&info) != 0) return false;
-  return info.dwMajorVersion > 6 || (info.dwMajorVersion == 6 && info.dwMinorVersion >= 3);
+  const std::optional<ph::WindowsVersion> version = ph::RealWindowsVersion();
+  return version && (version->major > 6 || (version->major == 6 && version->minor >= 3));
 }
 
 int EffectiveMonitorDpi() {
-  // MONITOR_DPI_TYPE's MDT_EFFECTIVE_DPI; shellscalingapi.h is not needed for one constant.
-  constexpr int kEffectiveDpi = 0;
-  using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-  // From the system folder only: a Shcore.dll beside the program is never loaded.
-  UniqueLibrary shcore(::LoadLibraryExW(L"Shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
-  if (!shcore) return kDefaultDpi;
-  auto getDpiForMonitor = reinterpret_cast<GetDpiForMonitorFn>(
-      reinterpret_cast<void*>(::GetProcAddress(shcore.get(), "GetDpiForMonitor")));
-  if (getDpiForMonitor == nullptr) return kDefaultDpi;
+  // Shcore.dll or the function missing: the default, silently.
+  if (!ph::sys::address::GetDpiForMonitor()) return kDefaultDpi;
   HMONITOR monitor = ::MonitorFromPoint(POINT{1, 1}, MONITOR_DEFAULTTONEAREST);
   UINT dpiX = 0, dpiY = 0;
-  if (FAILED(getDpiForMonitor(monitor, kEffectiveDpi, &dpiX, &dpiY)) || dpiX == 0) {
+  if (FAILED(ph::sys::GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpiX, &dpiY)) || dpiX == 0) {
     ::MessageBoxW(nullptr, L"GetDpiForMonitor failed", L"Notification", MB_OK);
     return kDefaultDpi;
   }

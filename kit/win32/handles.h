@@ -35,11 +35,6 @@ struct WindowTraits : ph::NullIsInvalid<HWND> {
 };
 using UniqueWindow = UniqueHandle<WindowTraits>;
 
-struct LibraryTraits : ph::NullIsInvalid<HMODULE> {
-  static void Close(HMODULE h) { ::FreeLibrary(h); }
-};
-using UniqueLibrary = UniqueHandle<LibraryTraits>;
-
 // A window's (or the screen's) DC, released on scope exit.
 class WindowDc {
  public:

@@ -1,5 +1,8 @@
 // Child process of the Wine tests, for settings that a process reads when it starts.
 //   app_probe version              exit 1 when IsWindows10OrLater, else 0
+//   app_probe real-version         exit major * 100 + minor of RealWindowsVersion, 0 without one
+//   app_probe start                the program's own start (hardening, system check); exit 1 for
+//                                  each of the DLLs only the install needs that got loaded
 //   app_probe load-system <dll>    hardened start, then the program's system-folder load
 //   app_probe load-plain <dll>     a plain LoadLibraryW, as careless code would do
 //   app_probe record <file> <text> appends the text and a line feed to the file (UTF-8), as a
@@ -11,6 +14,7 @@
 
 #include "app/process_hardening.h"
 #include "app/system_check.h"
+#include "common/system_library.h"
 
 namespace {
 
@@ -36,6 +40,19 @@ int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return 64;
   const std::wstring mode = argv[1];
   if (mode == L"version") return ph::IsWindows10OrLater() ? 1 : 0;
+  if (mode == L"start") {
+    ph::HardenProcess();
+    ph::IsWindows10OrLater();
+    int loaded = 0;
+    for (const wchar_t* dll : {L"wininet.dll", L"wintrust.dll", L"crypt32.dll", L"shcore.dll"}) {
+      if (GetModuleHandleW(dll)) ++loaded;
+    }
+    return loaded;
+  }
+  if (mode == L"real-version") {
+    const std::optional<ph::WindowsVersion> version = ph::RealWindowsVersion();
+    return version ? static_cast<int>(version->major * 100 + version->minor) : 0;
+  }
   if (argc < 3) return 64;
   if (mode == L"load-system") {
     ph::HardenProcess();

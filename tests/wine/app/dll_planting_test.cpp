@@ -1,5 +1,3 @@
-#include "app/process_hardening.h"
-
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -67,18 +65,10 @@ TEST_F(PlantedFolder, TheSystemFolderLoadIgnoresThePlantedCopy) {
   }
 }
 
-TEST(LoadSystemLibrary, LoadsFromTheSystemFolder) {
-  const HMODULE module = ph::LoadSystemLibrary(L"d3d9.dll");
-  ASSERT_NE(module, nullptr);
-  wchar_t path[MAX_PATH] = {};
-  wchar_t system[MAX_PATH] = {};
-  GetModuleFileNameW(module, path, MAX_PATH);
-  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
-  EXPECT_EQ(_wcsnicmp(path, system, length), 0);
-}
-
-TEST(LoadSystemLibrary, FailsForADllTheSystemFolderLacks) {
-  EXPECT_EQ(ph::LoadSystemLibrary(L"ph-no-such-library.dll"), nullptr);
+TEST(HardenedStart, LoadsNoneOfTheDllsOnlyTheInstallNeeds) {
+  // Each DLL of the run-time functions is loaded when one of its functions is first asked for,
+  // not when the start asks for its own two.
+  EXPECT_EQ(apptest::RunChild(apptest::OwnFolder() + kProbe, {L"start"}), 0);
 }
 
 }  // namespace

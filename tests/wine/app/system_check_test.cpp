@@ -10,11 +10,12 @@
 
 namespace {
 
-int ProbeSaysWindows10(const wchar_t* version) {
-  // Wine reads a program's Windows version when the process starts: hence the child.
+// The probe's exit code for `mode` while Wine runs it as `version`. Wine reads a program's
+// Windows version when the process starts: hence the child.
+int ProbeUnder(const wchar_t* version, const wchar_t* mode) {
   apptest::ScopedAppDefault setting(apptest::kProbe, nullptr, L"Version", version);
   if (!setting.IsSet()) return -2;
-  return apptest::RunChild(apptest::OwnFolder() + apptest::kProbe, {L"version"});
+  return apptest::RunChild(apptest::OwnFolder() + apptest::kProbe, {mode});
 }
 
 TEST(IsWindows10OrLater, SeesWindows10ThroughRtlGetVersion) {
@@ -33,11 +34,18 @@ TEST(IsWindows10OrLater, SeesWindows10ThroughRtlGetVersion) {
 TEST(IsWindows10OrLater, FollowsTheSystemVersionOfEachProgram) {
   struct Case {
     const wchar_t* version;
-    int exitCode;
+    int windows10;
+    int realVersion;  // major * 100 + minor
   };
-  const Case cases[] = {{L"win10", 1}, {L"win81", 0}, {L"win8", 0}, {L"win7", 0}, {L"winxp", 0}};
+  const Case cases[] = {{L"win10", 1, 1000},
+                        {L"win81", 0, 603},
+                        {L"win8", 0, 602},
+                        {L"win7", 0, 601},
+                        {L"winxp", 0, 501}};
   for (const Case& c : cases) {
-    EXPECT_EQ(ProbeSaysWindows10(c.version), c.exitCode) << static_cast<const void*>(c.version);
+    EXPECT_EQ(ProbeUnder(c.version, L"version"), c.windows10) << static_cast<const void*>(c.version);
+    EXPECT_EQ(ProbeUnder(c.version, L"real-version"), c.realVersion)
+        << static_cast<const void*>(c.version);
   }
 }
 

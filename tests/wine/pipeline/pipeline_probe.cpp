@@ -6,8 +6,10 @@
 //   pipeline_probe download <url> <out>         DownloadThread alone
 //   pipeline_probe launch <path> <params file> <out>  StartFullSetup; the parameters in UTF-8
 //                                               (Wine garbles non-ASCII arguments)
+//   pipeline_probe --record-pauses <mode> ...   the pauses are recorded instead of waited,
+//                                               in their place among the posts
 //
-// Lines: {"progress":N} {"complete":"<path>"} {"exit":N} {"launched":true}
+// Lines: {"progress":N} {"complete":"<path>"} {"pause":ms} {"exit":N} {"launched":true}
 #include <windows.h>
 
 #include "common/utf8.h"
@@ -15,8 +17,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "common/clock.h"
 #include "pipeline/download_request.h"
 #include "pipeline/download_thread.h"
 #include "pipeline/fetch_json_thread.h"
@@ -26,6 +30,7 @@
 namespace {
 
 constexpr DWORD kPipelineTimeoutMs = 120000;
+constexpr UINT kPauseRecorded = WM_APP + 1;
 
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
@@ -78,8 +83,25 @@ LRESULT CALLBACK WizardProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     Line("{\"complete\":" + JsonString(path ? ph::WideToUtf8(*path) : std::string()) + "}");
     return 0;
   }
+  if (message == kPauseRecorded) {
+    Line("{\"pause\":" + std::to_string(static_cast<unsigned>(wParam)) + "}");
+    return 0;
+  }
   return DefWindowProcW(window, message, wParam, lParam);
 }
+
+// Posts each pause to the stand-in from the pausing thread: it lands in the window's queue
+// behind the posts made before it.
+class RecordingClock final : public ph::Clock {
+ public:
+  explicit RecordingClock(HWND window) : m_window(window) {}
+  void Pause(std::uint32_t milliseconds) override {
+    PostMessageW(m_window, kPauseRecorded, milliseconds, 0);
+  }
+
+ private:
+  HWND m_window;
+};
 
 HWND CreateWizardStandIn() {
   WNDCLASSEXW wc = {};
@@ -153,6 +175,11 @@ void WaitForDownloadThread() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  const bool recordPauses = argc > 1 && std::wstring(argv[1]) == L"--record-pauses";
+  if (recordPauses) {
+    --argc;
+    ++argv;
+  }
   if (argc < 3) return 2;
   const std::wstring mode = argv[1];
   const wchar_t* outPath = argv[argc - 1];
@@ -161,6 +188,9 @@ int wmain(int argc, wchar_t** argv) {
 
   const HWND window = CreateWizardStandIn();
   if (!window) return 4;
+  RecordingClock recorder(window);
+  std::optional<ph::ScopedClock> recording;
+  if (recordPauses) recording.emplace(recorder);
   if (mode == L"fetch") {
     const DWORD code = RunThread(ph::FetchJsonThread, window);
     WaitForDownloadThread();

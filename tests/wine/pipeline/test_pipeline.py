@@ -255,9 +255,10 @@ class ManifestTest(PipelineCase):
 class DownloadTest(PipelineCase):
     """DownloadThread given an address directly."""
 
-    def download(self, routes, url, exit_expected=0):
+    def download(self, routes, url, exit_expected=0, record_pauses=False):
         with self.sim(routes) as sim:
-            trace, records = run_probe("download", url)
+            options = ["--record-pauses"] if record_pauses else []
+            trace, records = run_probe(*options, "download", url)
             requests = [(r.get("method"), r.get("path")) for r in sim.requests() if "method" in r]
         self.assertEqual(exit_code(records), exit_expected)
         return trace, records, requests
@@ -345,6 +346,18 @@ class DownloadTest(PipelineCase):
         self.assertEqual(progress(records), list(range(51)))
         self.assertEqual(len(completions(records)), 1)
         self.assertEqual(os.stat(self.cached("good.exe")).st_mtime_ns, before)
+
+    def test_reuse_pauses_30_ms_after_each_post(self):
+        routes = {"/dl/good.exe": {"body_file": self.files["good"]}}
+        _, records, _ = self.download(routes, HOST + "/dl/good.exe", record_pauses=True)
+        self.assertEqual([r for r in records if "pause" in r], [])  # a transfer never pauses
+        path = completions(records)
+        # Recorded, not waited, each in its place among the posts; the last post pauses too.
+        _, records, _ = self.download(routes, HOST + "/dl/good.exe", record_pauses=True)
+        paced = []
+        for value in range(51):
+            paced += [{"progress": value}, {"pause": 30}]
+        self.assertEqual(records, paced + [{"complete": path[0]}, {"exit": 0}])
 
     def test_reused_file_that_fails_verification_is_deleted(self):
         routes = {"/dl/good.exe": {"body_file": self.files["good"]}}

@@ -1,4 +1,4 @@
-#include "pipeline/system_functions.h"
+#include "common/system_functions.h"
 
 #include <gtest/gtest.h>
 
@@ -29,28 +29,36 @@ std::wstring ModuleFolder(const void* address) {
 TEST(SystemFunctions, EveryListedFunctionIsFoundInTheSystemFolder) {
   wchar_t system[MAX_PATH] = {};
   ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
-  const SystemFunctions& functions = Functions();
-#define PH_CHECK(dll, name, failure)                                              \
-  ASSERT_NE(functions.name, nullptr) << #name;                                    \
-  EXPECT_EQ(ModuleFolder(reinterpret_cast<const void*>(functions.name)), Lower(system)) << #name;
+#define PH_CHECK(from, dll, name, failure)                                             \
+  ASSERT_NE(address::name(), nullptr) << #name;                                        \
+  EXPECT_EQ(ModuleFolder(reinterpret_cast<const void*>(address::name())), Lower(system)) << #name;
   PH_SYSTEM_FUNCTIONS(PH_CHECK)
 #undef PH_CHECK
 }
 
+// Called qualified, as the program does: unqualified, argument-dependent lookup would prefer the
+// declared system function itself, a static import.
 TEST(SystemFunctions, WrappersCallTheRealFunctions) {
-  const HINTERNET root = InternetOpenW(L"probe", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+  const HINTERNET root =
+      sys::InternetOpenW(L"probe", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
   ASSERT_NE(root, nullptr);
-  EXPECT_TRUE(InternetCloseHandle(root));
+  EXPECT_TRUE(sys::InternetCloseHandle(root));
 
   wchar_t host[64] = {};
   URL_COMPONENTSW parts = {};
   parts.dwStructSize = sizeof parts;
   parts.lpszHostName = host;
   parts.dwHostNameLength = 64;
-  ASSERT_TRUE(InternetCrackUrlW(L"https://localhost:8443/a.exe", 0, 0, &parts));
+  ASSERT_TRUE(sys::InternetCrackUrlW(L"https://localhost:8443/a.exe", 0, 0, &parts));
   EXPECT_STREQ(host, L"localhost");
   EXPECT_EQ(parts.nPort, 8443);
   EXPECT_EQ(parts.nScheme, INTERNET_SCHEME_HTTPS);
+
+  // The prefix is set to 96 DPI.
+  UINT dpiX = 0, dpiY = 0;
+  const HMONITOR monitor = MonitorFromPoint(POINT{1, 1}, MONITOR_DEFAULTTONEAREST);
+  ASSERT_EQ(sys::GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpiX, &dpiY), S_OK);
+  EXPECT_EQ(dpiX, 96u);
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+// Every function the program looks up at run time, listed once, each reached through the one
+// wrapper generated for it below. Some are missing on older systems (GetDpiForMonitor before
+// Windows 8.1, SetDefaultDllDirectories before Windows 8 without KB2533623); RtlGetVersion is
+// declared for drivers only; WinINet, WinTrust and Crypt32 are not KnownDLLs, so a static import
+// would let a DLL planted beside the elevated stub be loaded in their place.
+// A missing function fails like the real one would: its failure value, ERROR_PROC_NOT_FOUND.
+// Call the wrappers qualified (sys::Name): unqualified, argument-dependent lookup can pick the
+// declared system function itself, which would be a static import.
+#pragma once
+
+#include <windows.h>
+#include <shellscalingapi.h>
+#include <wincrypt.h>
+#include <wininet.h>
+#include <wintrust.h>
+#include <softpub.h>
+
+#include "common/system_library.h"
+
+extern "C" LONG WINAPI RtlGetVersion(RTL_OSVERSIONINFOW* versionInformation);
+
+namespace ph::sys {
+
+constexpr LONG kStatusProcedureNotFound = static_cast<LONG>(0xC000007AL);
+
+// X(how the DLL is had, dll, function, value returned when the function is missing)
+#define PH_SYSTEM_FUNCTIONS(X)                                                                 \
+  X(MappedSystemLibrary, L"kernel32.dll", SetDefaultDllDirectories, FALSE)                     \
+  X(MappedSystemLibrary, L"ntdll.dll", RtlGetVersion, kStatusProcedureNotFound)                \
+  X(LoadSystemLibrary, L"shcore.dll", GetDpiForMonitor, HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)) \
+  X(LoadSystemLibrary, L"wininet.dll", InternetOpenW, nullptr)                                 \
+  X(LoadSystemLibrary, L"wininet.dll", InternetOpenUrlW, nullptr)                              \
+  X(LoadSystemLibrary, L"wininet.dll", InternetReadFile, FALSE)                                \
+  X(LoadSystemLibrary, L"wininet.dll", InternetCloseHandle, FALSE)                             \
+  X(LoadSystemLibrary, L"wininet.dll", InternetCrackUrlW, FALSE)                               \
+  X(LoadSystemLibrary, L"wininet.dll", InternetConnectW, nullptr)                              \
+  X(LoadSystemLibrary, L"wininet.dll", HttpOpenRequestW, nullptr)                              \
+  X(LoadSystemLibrary, L"wininet.dll", HttpSendRequestW, FALSE)                                \
+  X(LoadSystemLibrary, L"wininet.dll", HttpQueryInfoW, FALSE)                                  \
+  X(LoadSystemLibrary, L"wintrust.dll", WinVerifyTrust, TRUST_E_PROVIDER_UNKNOWN)              \
+  X(LoadSystemLibrary, L"wintrust.dll", WTHelperProvDataFromStateData, nullptr)                \
+  X(LoadSystemLibrary, L"wintrust.dll", WTHelperGetProvSignerFromChain, nullptr)               \
+  X(LoadSystemLibrary, L"crypt32.dll", CertGetNameStringW, 0)
+
+// The function's address, looked up on first use (from any thread) and kept; nullptr when its
+// DLL or the function itself is missing. Each DLL is loaded only when one of its functions is
+// first asked for.
+namespace address {
+#define PH_FUNCTION_ADDRESS(from, dll, name, failure) decltype(&::name) name();
+PH_SYSTEM_FUNCTIONS(PH_FUNCTION_ADDRESS)
+#undef PH_FUNCTION_ADDRESS
+}  // namespace address
+
+#define PH_FUNCTION_WRAPPER(from, dll, name, failure)                   \
+  template <typename... Args>                                           \
+  auto name(Args... args) -> decltype((*address::name())(args...)) {    \
+    const auto function = address::name();                              \
+    if (!function) {                                                    \
+      ::SetLastError(ERROR_PROC_NOT_FOUND);                             \
+      return failure;                                                   \
+    }                                                                   \
+    return function(args...);                                           \
+  }
+PH_SYSTEM_FUNCTIONS(PH_FUNCTION_WRAPPER)
+#undef PH_FUNCTION_WRAPPER
+
+}  // namespace ph::sys

@@ -1,0 +1,40 @@
+// Owners for the kernel's, the registry's and the shell's handles: each closes its handle
+// exactly once.
+#pragma once
+
+#include <windows.h>
+#include <objbase.h>
+
+#include "common/unique_handle.h"
+
+namespace ph {
+
+// Threads, processes, events: null on failure.
+struct KernelHandleTraits : NullIsInvalid<HANDLE> {
+  static void Close(Handle h) { ::CloseHandle(h); }
+};
+using KernelHandle = UniqueHandle<KernelHandleTraits>;
+
+// CreateFileW's handles: INVALID_HANDLE_VALUE on failure.
+struct FileHandleTraits : KernelHandleTraits {
+  static Handle Invalid() { return INVALID_HANDLE_VALUE; }
+};
+using FileHandle = UniqueHandle<FileHandleTraits>;
+
+struct RegistryKeyTraits : NullIsInvalid<HKEY> {
+  static void Close(Handle h) { ::RegCloseKey(h); }
+};
+using RegistryKeyHandle = UniqueHandle<RegistryKeyTraits>;
+
+// Strings the shell and COM hand out from the task allocator.
+struct CoTaskMemStringTraits : NullIsInvalid<PWSTR> {
+  static void Close(Handle h) { ::CoTaskMemFree(h); }
+};
+using CoTaskMemString = UniqueHandle<CoTaskMemStringTraits>;
+
+struct LocalMemoryTraits : NullIsInvalid<HLOCAL> {
+  static void Close(Handle h) { ::LocalFree(h); }
+};
+using LocalMemory = UniqueHandle<LocalMemoryTraits>;
+
+}  // namespace ph

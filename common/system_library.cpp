@@ -1,0 +1,35 @@
+#include "common/system_library.h"
+
+#include <string>
+
+#include "common/system_functions.h"
+
+namespace ph {
+
+HMODULE LoadSystemLibrary(const wchar_t* fileName) {
+  // The DLL's own imports come from the system folder too.
+  if (const HMODULE module = ::LoadLibraryExW(fileName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+    return module;
+  }
+  // Windows 7 without KB2533623 does not know the flag: there the file is named by its full
+  // path in the system folder instead.
+  if (::GetLastError() != ERROR_INVALID_PARAMETER) return nullptr;
+  wchar_t folder[MAX_PATH] = {};
+  const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return nullptr;
+  std::wstring path(folder, length);
+  path += L'\\';
+  path += fileName;
+  return ::LoadLibraryW(path.c_str());
+}
+
+HMODULE MappedSystemLibrary(const wchar_t* fileName) { return ::GetModuleHandleW(fileName); }
+
+std::optional<WindowsVersion> RealWindowsVersion() {
+  RTL_OSVERSIONINFOW info = {};
+  info.dwOSVersionInfoSize = sizeof(info);
+  if (sys::RtlGetVersion(&info) != 0) return std::nullopt;  // 0: STATUS_SUCCESS
+  return WindowsVersion{info.dwMajorVersion, info.dwMinorVersion};
+}
+
+}  // namespace ph
