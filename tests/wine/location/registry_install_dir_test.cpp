@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,30 @@ class RegistryInstallDirTest : public testing::Test {
   ph_test::InstallDirValue m_value;
   ph_test::TraceCapture m_trace;
 };
+
+// The handle the process would be given next. A freed handle is given out again at once, so
+// a key left open would keep its place and the next handle would differ.
+HANDLE NextHandle() {
+  const HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  CloseHandle(event);
+  return event;
+}
+
+TEST_F(RegistryInstallDirTest, NoPathLeavesTheKeyOpen) {
+  const DWORD number = 42;
+  const std::vector<std::function<void()>> states = {
+      [&] { m_value.SetText(L"D:\\Apps\\Tools"); },
+      [&] { m_value.SetRaw(REG_DWORD, &number, sizeof(number)); },
+      [&] { m_value.SetText(std::wstring(300, L'a')); },  // too long for the buffer
+      [&] { m_value.RemoveValue(); },
+      [&] { m_value.RemoveKey(); }};
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    states[i]();
+    const HANDLE next = NextHandle();
+    ph::ReadRegistryInstallDir();
+    EXPECT_EQ(NextHandle(), next) << "state " << i;
+  }
+}
 
 TEST_F(RegistryInstallDirTest, MissingKeyIsTracedWithTheOpenStatus) {
   m_value.RemoveKey();
