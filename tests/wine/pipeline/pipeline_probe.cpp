@@ -21,6 +21,7 @@
 #include <string>
 
 #include "common/clock.h"
+#include "common/system_library.h"
 #include "pipeline/download_request.h"
 #include "pipeline/download_thread.h"
 #include "pipeline/fetch_json_thread.h"
@@ -138,8 +139,8 @@ DWORD RunThread(LPTHREAD_START_ROUTINE routine, void* parameter) {
 // Whether a thread of this process runs the routine (its start address, as the system keeps it).
 bool ThreadRunning(LPTHREAD_START_ROUTINE routine) {
   using QueryThread = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
-  static const auto query = reinterpret_cast<QueryThread>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+  static const auto query = ph::LookUpFunction<QueryThread>(
+      ph::MappedSystemLibrary(L"ntdll.dll"), "NtQueryInformationThread");
   constexpr int kThreadQuerySetWin32StartAddress = 9;
   const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
   if (snapshot == INVALID_HANDLE_VALUE || !query) return false;
