@@ -20,6 +20,7 @@
 #include "pipeline/download_thread.h"
 #include "pipeline/messages.h"
 #include "pipeline/setup_signature.h"
+#include "tools/fullsetup/wizard_standin_window.h"
 
 namespace {
 
@@ -28,29 +29,12 @@ std::atomic<bool> g_completed{false};
 long long g_bytes = 0;
 long long g_posts_failed = 0;
 
-LRESULT CALLBACK IdleProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INSTALL_PROGRESS) {
-    ++g_posts_received;
-    return 0;
-  }
-  if (message == WM_DOWNLOAD_COMPLETE) {
-    delete reinterpret_cast<std::wstring*>(lParam);
-    g_completed = true;
-    return 0;
-  }
-  return DefWindowProcW(window, message, wParam, lParam);
-}
-
-HWND CreateIdleWindow() {
-  WNDCLASSEXW wc = {};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = IdleProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"DownloadBenchIdle";
-  RegisterClassExW(&wc);
-  return CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                         wc.hInstance, nullptr);
-}
+// Counts the posts, as an idle wizard would take them.
+class CountingStandIn : public standin::Listener {
+ public:
+  void OnProgress(int) override { ++g_posts_received; }
+  void OnDownloadComplete(const std::wstring&) override { g_completed = true; }
+};
 
 struct PlainJob {
   HWND window;
@@ -81,25 +65,17 @@ DWORD WINAPI PlainLoop(LPVOID parameter) {
   return 0;
 }
 
-void PumpUntilDone(HANDLE thread) {
-  for (;;) {
-    const DWORD wait = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    if (wait == WAIT_OBJECT_0) break;
-  }
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
   const std::wstring mode = argv[1];
-  const HWND window = CreateIdleWindow();
+  CountingStandIn standIn;
+  const HWND window = standin::CreateWizardStandIn(standIn, standin::Reach::kMessageOnly);
   LARGE_INTEGER frequency, start, end;
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&start);
-  HANDLE thread = nullptr;
+  DWORD code = standin::kNotStarted;
   if (mode == L"verify") {
     const bool trusted = ph::IsTrustedSetupAt(argv[2]);
     QueryPerformanceCounter(&end);
@@ -112,17 +88,15 @@ int wmain(int argc, wchar_t** argv) {
     auto* request = new ph::DownloadRequest;
     request->window = window;
     request->url = argv[2];
-    thread = CreateThread(nullptr, 0, ph::DownloadThread, request, 0, nullptr);
+    code = standin::RunPumping(ph::DownloadThread, request, INFINITE);
   } else if (mode == L"plain" && argc == 5) {
     auto* job = new PlainJob{window, argv[2], argv[3], std::wstring(argv[4]) == L"posts"};
-    thread = CreateThread(nullptr, 0, PlainLoop, job, 0, nullptr);
+    code = standin::RunPumping(PlainLoop, job, INFINITE);
   } else {
     return 2;
   }
-  if (!thread) return 3;
-  PumpUntilDone(thread);
   QueryPerformanceCounter(&end);
-  CloseHandle(thread);
+  if (code == standin::kNotStarted) return 3;
 
   const double seconds = static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart;
   PROCESS_MEMORY_COUNTERS memory = {};

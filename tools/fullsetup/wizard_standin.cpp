@@ -11,53 +11,52 @@
 
 #include "event_record.h"
 #include "pipeline/messages.h"
+#include "tools/fullsetup/wizard_standin_window.h"
 
 namespace {
-
-constexpr UINT kInstallProgress = WM_INSTALL_PROGRESS;
-constexpr UINT kInstallFinished = WM_INSTALL_FINISHED;
-constexpr UINT kSetupUseNow = WM_SETUP_USE_NOW;
-constexpr UINT kSetupClose = WM_SETUP_CLOSE;
-constexpr UINT_PTR kTimeoutTimer = 1;
 
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
-std::unique_ptr<FILE, FileCloser> g_log;
-UINT g_answer = 0;
 
-void Write(const fullsetup::EventRecord& record) {
-  if (!g_log) return;
-  const std::string line = record.Line();
-  std::fwrite(line.data(), 1, line.size(), g_log.get());
-  std::fflush(g_log.get());
-}
+// Writes what reached the window to the log, one event per line.
+class LoggingStandIn : public standin::Listener {
+ public:
+  LoggingStandIn(FILE* log, UINT answer) : m_log(log), m_answer(answer) {}
 
-LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  switch (message) {
-    case kInstallProgress:
-      Write(fullsetup::EventRecord("progress").Number("value", static_cast<int>(wparam)));
-      return 0;
-    case kInstallFinished: {
-      Write(fullsetup::EventRecord("finished"));
-      if (g_answer) {
-        HWND setup = FindWindowW(nullptr, kFullSetupWindowTitle);
-        const bool posted = setup && PostMessageW(setup, g_answer, 0, 0);
-        Write(fullsetup::EventRecord("answered").Number("message", g_answer).Flag("found", setup != nullptr).Flag("posted", posted));
-      }
-      DestroyWindow(window);
-      return 0;
-    }
-    case WM_TIMER:
-      Write(fullsetup::EventRecord("timeout"));
-      DestroyWindow(window);
-      return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
-    default:
-      return DefWindowProcW(window, message, wparam, lparam);
+  void Write(const fullsetup::EventRecord& record) {
+    if (!m_log) return;
+    const std::string line = record.Line();
+    std::fwrite(line.data(), 1, line.size(), m_log.get());
+    std::fflush(m_log.get());
   }
+
+  void OnProgress(int percent) override {
+    Write(fullsetup::EventRecord("progress").Number("value", percent));
+  }
+
+  void OnFinished(HWND window) override {
+    Write(fullsetup::EventRecord("finished"));
+    if (m_answer) {
+      const HWND setup = FindWindowW(nullptr, kFullSetupWindowTitle);
+      const bool posted = setup && PostMessageW(setup, m_answer, 0, 0);
+      Write(fullsetup::EventRecord("answered").Number("message", m_answer)
+                .Flag("found", setup != nullptr).Flag("posted", posted));
+    }
+    DestroyWindow(window);
+  }
+
+ private:
+  std::unique_ptr<FILE, FileCloser> m_log;
+  UINT m_answer;
+};
+
+LoggingStandIn* g_standIn = nullptr;
+
+// A window's timer dies with the window, so this runs at most once.
+void CALLBACK OnTimeout(HWND window, UINT, UINT_PTR, DWORD) {
+  g_standIn->Write(fullsetup::EventRecord("timeout"));
+  DestroyWindow(window);
 }
 
 }  // namespace
@@ -68,22 +67,15 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   const std::wstring answer = argv[2];
-  g_answer = answer == L"use" ? kSetupUseNow : answer == L"close" ? kSetupClose : 0;
-  const UINT timeout_ms = argc > 3 ? static_cast<UINT>(_wtoi(argv[3])) : 60000;
-  g_log.reset(_wfopen(argv[1], L"ab"));
+  const UINT message = answer == L"use" ? WM_SETUP_USE_NOW : answer == L"close" ? WM_SETUP_CLOSE : 0;
+  const UINT timeoutMs = argc > 3 ? static_cast<UINT>(_wtoi(argv[3])) : 60000;
+  LoggingStandIn standIn(_wfopen(argv[1], L"ab"), message);
+  g_standIn = &standIn;
 
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = WindowProc;
-  wc.hInstance = instance;
-  wc.lpszClassName = kWizardWindowClass;
-  if (!RegisterClassExW(&wc)) return 1;
-  HWND window = CreateWindowExW(0, wc.lpszClassName, kWizardWindowTitle, WS_POPUP, 0, 0, 100, 100,
-                                nullptr, nullptr, instance, nullptr);
+  const HWND window = standin::CreateWizardStandIn(standIn, standin::Reach::kFindable);
   if (!window) return 1;
-  SetTimer(window, kTimeoutTimer, timeout_ms, nullptr);
-  Write(fullsetup::EventRecord("ready"));
+  SetTimer(window, 1, timeoutMs, OnTimeout);
+  standIn.Write(fullsetup::EventRecord("ready"));
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);

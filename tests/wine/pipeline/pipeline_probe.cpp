@@ -1,6 +1,7 @@
-// Runs one piece of the install pipeline in a process of its own, with a message-only window
-// standing in for the wizard, and writes what reached that window to a JSON-lines file. The
-// trace goes out through OutputDebugStringW as usual; tests capture it with tracecap.
+// Runs one piece of the install pipeline in a process of its own, with the wizard's stand-in
+// (message-only) as the window it reports to, and writes what reached that window to a
+// JSON-lines file. The trace goes out through OutputDebugStringW as usual; tests capture it
+// with tracecap.
 //
 //   pipeline_probe fetch <out>                  FetchJsonThread and the DownloadThread it starts
 //   pipeline_probe download <url> <out>         DownloadThread alone
@@ -16,7 +17,6 @@
 #include <tlhelp32.h>
 
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,29 +26,13 @@
 #include "pipeline/download_thread.h"
 #include "pipeline/fetch_json_thread.h"
 #include "pipeline/full_setup_launch.h"
-#include "pipeline/messages.h"
+#include "tools/fullsetup/event_record.h"
+#include "tools/fullsetup/wizard_standin_window.h"
 
 namespace {
 
 constexpr DWORD kPipelineTimeoutMs = 120000;
 constexpr UINT kPauseRecorded = WM_APP + 1;
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 std::wstring ReadUtf8File(const wchar_t* path) {
   std::string bytes;
@@ -74,22 +58,21 @@ void Line(const std::string& json) {
   std::fflush(g_out);
 }
 
-LRESULT CALLBACK WizardProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INSTALL_PROGRESS) {
-    Line("{\"progress\":" + std::to_string(static_cast<int>(wParam)) + "}");
-    return 0;
+// Writes every post that reaches the stand-in as a line.
+class RecordingStandIn : public standin::Listener {
+ public:
+  void OnProgress(int percent) override {
+    Line("{\"progress\":" + std::to_string(percent) + "}");
   }
-  if (message == WM_DOWNLOAD_COMPLETE) {
-    const std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(lParam));
-    Line("{\"complete\":" + JsonString(path ? ph::WideToUtf8(*path) : std::string()) + "}");
-    return 0;
+  void OnDownloadComplete(const std::wstring& path) override {
+    Line("{\"complete\":" + fullsetup::JsonQuote(ph::WideToUtf8(path)) + "}");
   }
-  if (message == kPauseRecorded) {
+  bool OnOtherMessage(UINT message, WPARAM wParam, LPARAM) override {
+    if (message != kPauseRecorded) return false;
     Line("{\"pause\":" + std::to_string(static_cast<unsigned>(wParam)) + "}");
-    return 0;
+    return true;
   }
-  return DefWindowProcW(window, message, wParam, lParam);
-}
+};
 
 // Posts each pause to the stand-in from the pausing thread: it lands in the window's queue
 // behind the posts made before it.
@@ -103,38 +86,6 @@ class RecordingClock final : public ph::Clock {
  private:
   HWND m_window;
 };
-
-HWND CreateWizardStandIn() {
-  WNDCLASSEXW wc = {};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = WizardProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"PipelineProbeWizard";
-  RegisterClassExW(&wc);
-  return CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                         wc.hInstance, nullptr);
-}
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-}
-
-// Pumps the window's messages until the thread ends; its exit code.
-DWORD RunThread(LPTHREAD_START_ROUTINE routine, void* parameter) {
-  const HANDLE thread = CreateThread(nullptr, 0, routine, parameter, 0, nullptr);
-  if (!thread) return 0xFFFFFFFF;
-  const DWORD start = GetTickCount();
-  while (MsgWaitForMultipleObjects(1, &thread, FALSE, 1000, QS_ALLINPUT) != WAIT_OBJECT_0) {
-    Pump();
-    if (GetTickCount() - start > kPipelineTimeoutMs) break;
-  }
-  Pump();
-  DWORD code = 0xFFFFFFFF;
-  GetExitCodeThread(thread, &code);
-  CloseHandle(thread);
-  return code;
-}
 
 // Whether a thread of this process runs the routine (its start address, as the system keeps it).
 bool ThreadRunning(LPTHREAD_START_ROUTINE routine) {
@@ -168,9 +119,9 @@ void WaitForDownloadThread() {
   const DWORD start = GetTickCount();
   while (ThreadRunning(ph::DownloadThread) && GetTickCount() - start < kPipelineTimeoutMs) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    Pump();
+    standin::PumpPending();
   }
-  Pump();
+  standin::PumpPending();
 }
 
 }  // namespace
@@ -187,20 +138,21 @@ int wmain(int argc, wchar_t** argv) {
   g_out = _wfopen(outPath, L"wb");
   if (!g_out) return 3;
 
-  const HWND window = CreateWizardStandIn();
+  RecordingStandIn standIn;
+  const HWND window = standin::CreateWizardStandIn(standIn, standin::Reach::kMessageOnly);
   if (!window) return 4;
   RecordingClock recorder(window);
   std::optional<ph::ScopedClock> recording;
   if (recordPauses) recording.emplace(recorder);
   if (mode == L"fetch") {
-    const DWORD code = RunThread(ph::FetchJsonThread, window);
+    const DWORD code = standin::RunPumping(ph::FetchJsonThread, window, kPipelineTimeoutMs);
     WaitForDownloadThread();
     Line("{\"exit\":" + std::to_string(code) + "}");
   } else if (mode == L"download" && argc == 4) {
     auto* request = new ph::DownloadRequest;
     request->window = window;
     request->url = argv[2];
-    const DWORD code = RunThread(ph::DownloadThread, request);
+    const DWORD code = standin::RunPumping(ph::DownloadThread, request, kPipelineTimeoutMs);
     Line("{\"exit\":" + std::to_string(code) + "}");
   } else if (mode == L"launch" && argc == 5) {
     ph::StartFullSetup(argv[2], ReadUtf8File(argv[3]));
