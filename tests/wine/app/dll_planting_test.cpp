@@ -5,6 +5,7 @@
 #include <string>
 
 #include "child_process.h"
+#include "tests/wine/common/scratch_folder.h"
 
 namespace {
 
@@ -14,37 +15,26 @@ constexpr wchar_t kMarkerDll[] = L"planted_marker.dll";
 // Windows does, so that a planted copy would really be loaded.
 constexpr wchar_t kPreferPlanted[] = L"native,builtin";
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+using ph_test::Exists;
 
 // A download folder with the probe and a planted DLL of each name beside it.
 class PlantedFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    m_folder = std::wstring(temp) + L"ph-planting-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
-    ASSERT_TRUE(CreateDirectoryW(m_folder.c_str(), nullptr));
+    ASSERT_TRUE(m_folder.Made());
     const std::wstring own = apptest::OwnFolder();
-    ASSERT_TRUE(CopyFileW((own + kProbe).c_str(), (m_folder + kProbe).c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((own + kProbe).c_str(), (m_folder / kProbe).c_str(), FALSE));
     for (const wchar_t* name : kNames) {
-      ASSERT_TRUE(CopyFileW((own + kMarkerDll).c_str(), (m_folder + name).c_str(), FALSE));
+      ASSERT_TRUE(CopyFileW((own + kMarkerDll).c_str(), (m_folder / name).c_str(), FALSE));
     }
   }
-  void TearDown() override {
-    for (const wchar_t* name : kNames) {
-      DeleteFileW((m_folder + name).c_str());
-      DeleteFileW(Marker(name).c_str());
-    }
-    DeleteFileW((m_folder + kProbe).c_str());
-    RemoveDirectoryW(m_folder.c_str());
-  }
-  std::wstring Marker(const wchar_t* name) const { return m_folder + name + L".loaded"; }
+  std::wstring Marker(const wchar_t* name) const { return m_folder / name + L".loaded"; }
   int Probe(const wchar_t* mode, const wchar_t* name) {
-    return apptest::RunChild(m_folder + kProbe, {mode, name});
+    return apptest::RunChild(m_folder / kProbe, {mode, name});
   }
 
   static constexpr const wchar_t* kNames[] = {L"d3d9.dll", L"version.dll", L"wininet.dll"};
-  std::wstring m_folder;
+  ph_test::ScratchFolder m_folder{ph_test::TempFolder() + L"ph-planting"};
   apptest::ScopedAppDefault m_d3d9{kProbe, L"DllOverrides", L"d3d9", kPreferPlanted};
   apptest::ScopedAppDefault m_version{kProbe, L"DllOverrides", L"version", kPreferPlanted};
   apptest::ScopedAppDefault m_wininet{kProbe, L"DllOverrides", L"wininet", kPreferPlanted};

@@ -12,7 +12,7 @@ using ph_test::IsFolder;
 
 class CreateDirectoryRecursiveTest : public testing::Test {
  protected:
-  ph_test::ScratchFolder m_scratch;
+  ph_test::ScratchFolder m_scratch{ph_test::kLocationScratch};
 };
 
 TEST_F(CreateDirectoryRecursiveTest, ExistingFolderAndDriveRootAreAccepted) {

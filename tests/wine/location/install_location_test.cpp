@@ -19,7 +19,7 @@ class ResolveInstallPathTest : public testing::Test {
  protected:
   ph_test::InstallDirValue m_value;
   ph_test::DefaultFolderGuard m_defaultFolder;
-  ph_test::ScratchFolder m_scratch;
+  ph_test::ScratchFolder m_scratch{ph_test::kLocationScratch};
   ph_test::TraceCapture m_trace;
 };
 

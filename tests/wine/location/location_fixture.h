@@ -1,5 +1,5 @@
-// What the install-location tests share: the registry value they set, restored afterwards, and
-// a scratch folder of their own on C:.
+// What the install-location tests share: the registry value they set, restored afterwards, the
+// default folder put back, and where their scratch folder goes.
 #pragma once
 
 #include <windows.h>
@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "location/install_path_rules.h"
+#include "tests/wine/common/scratch_folder.h"
 
 namespace ph_test {
+
+// Each test's scratch folder (ScratchFolder) is made here, on C:.
+inline constexpr wchar_t kLocationScratch[] = L"C:\\ph-location";
 
 // Holds HKCU\Software\Northquarry\Pixelharbour as it was and puts it back: the value restored
 // or deleted, the key deleted when the test made it.
@@ -72,52 +76,6 @@ class InstallDirValue {
   bool m_valueExisted = false;
   DWORD m_type = REG_NONE;
   std::vector<BYTE> m_saved;
-};
-
-inline bool IsFolder(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-inline bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// Removes a folder with everything in it.
-inline void RemoveTree(const std::wstring& path) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring child = path + L"\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(child);
-      } else {
-        DeleteFileW(child.c_str());
-      }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryW(path.c_str());
-}
-
-// A fresh folder of this test on C:, removed with all it holds.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    m_path = L"C:\\ph-location-" + std::to_wstring(GetCurrentProcessId());
-    RemoveTree(m_path);
-    CreateDirectoryW(m_path.c_str(), nullptr);
-  }
-  ~ScratchFolder() { RemoveTree(m_path); }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::wstring& Path() const { return m_path; }
-  std::wstring operator/(const std::wstring& name) const { return m_path + L"\\" + name; }
-
- private:
-  std::wstring m_path;
 };
 
 // The default folder is created by the resolution; a test removes it again when it was not

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "tests/wine/common/scratch_folder.h"
+
 namespace ph {
 namespace {
 
@@ -40,14 +42,11 @@ std::wstring DaclOf(const std::wstring& path) {
 // Whether this system keeps a DACL that a program sets on a folder (Wine 8 does not: it answers
 // with one made from the Unix mode bits).
 bool SystemKeepsFolderDacls() {
-  const std::wstring scratch = L"C:\\windows\\temp\\ph-dacl-probe";
-  RemoveDirectoryW(scratch.c_str());
-  if (!CreateDirectoryW(scratch.c_str(), nullptr)) return false;
+  const ph_test::ScratchFolder scratch(L"C:\\windows\\temp\\ph-dacl-probe");
+  if (!scratch.Made()) return false;
   const LocalMemory descriptor = AdminOnlyFolderDescriptor();
-  SetFileSecurityW(scratch.c_str(), DACL_SECURITY_INFORMATION, descriptor.get());
-  const bool kept = DaclOf(scratch) == DaclText(descriptor.get());
-  RemoveDirectoryW(scratch.c_str());
-  return kept;
+  SetFileSecurityW(scratch.Path().c_str(), DACL_SECURITY_INFORMATION, descriptor.get());
+  return DaclOf(scratch.Path()) == DaclText(descriptor.get());
 }
 
 struct Folder {
