@@ -19,25 +19,24 @@ std::wstring SignerCommonName(PCCERT_CONTEXT certificate) {
   return name;
 }
 
-// Wine accepts a signature whose chain ends in an untrusted root (Windows does not); the
-// signer's chain status tells them apart on both.
-bool SignerIsAcceptable(HANDLE stateData) {
+// The signer's chain status and certificate, read while the verifier's state is open.
+void ReadSigner(HANDLE stateData, SignatureFindings& findings) {
+  if (!stateData) return;
   CRYPT_PROVIDER_DATA* const provider = sys::WTHelperProvDataFromStateData(stateData);
-  if (!provider) return false;
+  if (!provider) return;
   CRYPT_PROVIDER_SGNR* const signer = sys::WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0);
-  if (!signer || !signer->pChainContext) return false;
-  if (signer->pChainContext->TrustStatus.dwErrorStatus != CERT_TRUST_NO_ERROR) return false;
-  if (settings::kRequiredSigner[0] == L'\0') return true;
-  if (signer->csCertChain == 0 || !signer->pasCertChain || !signer->pasCertChain[0].pCert) {
-    return false;
+  if (!signer) return;
+  if (signer->pChainContext) findings.chainError = signer->pChainContext->TrustStatus.dwErrorStatus;
+  if (signer->csCertChain > 0 && signer->pasCertChain && signer->pasCertChain[0].pCert) {
+    findings.signer = SignerCommonName(signer->pasCertChain[0].pCert);
   }
-  return SignerCommonName(signer->pasCertChain[0].pCert) == settings::kRequiredSigner;
 }
 
 }  // namespace
 
-bool IsTrustedSetup(HANDLE file, const std::wstring& path) {
-  if (file == INVALID_HANDLE_VALUE || file == nullptr) return false;
+SignatureFindings InspectSignature(HANDLE file, const std::wstring& path) {
+  SignatureFindings findings;
+  if (file == INVALID_HANDLE_VALUE || file == nullptr) return findings;
   SetFilePointer(file, 0, nullptr, FILE_BEGIN);
 
   WINTRUST_FILE_INFO fileInfo = {};
@@ -49,7 +48,7 @@ bool IsTrustedSetup(HANDLE file, const std::wstring& path) {
   data.cbStruct = sizeof data;
   data.dwUIChoice = WTD_UI_NONE;
   // No online revocation lookup: the stub must not stall on a CRL server, and the chain and
-  // publisher checks below are what stand between a download and an elevated start.
+  // publisher checks are what stand between a download and an elevated start.
   data.fdwRevocationChecks = WTD_REVOKE_NONE;
   data.dwUnionChoice = WTD_CHOICE_FILE;
   data.pFile = &fileInfo;
@@ -58,12 +57,25 @@ bool IsTrustedSetup(HANDLE file, const std::wstring& path) {
 
   GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
   const HWND noUi = static_cast<HWND>(INVALID_HANDLE_VALUE);
-  const LONG result = sys::WinVerifyTrust(noUi, &action, &data);
-  const bool trusted = result == ERROR_SUCCESS && SignerIsAcceptable(data.hWVTStateData);
+  findings.result = sys::WinVerifyTrust(noUi, &action, &data);
+  ReadSigner(data.hWVTStateData, findings);
 
   data.dwStateAction = WTD_STATEACTION_CLOSE;
   sys::WinVerifyTrust(noUi, &action, &data);
-  return trusted;
+  return findings;
+}
+
+// Wine accepts a signature whose chain ends in an untrusted root (Windows does not); the
+// signer's chain status tells them apart on both.
+bool IsTrustedSignature(const SignatureFindings& findings) {
+  if (findings.result != ERROR_SUCCESS) return false;
+  if (!findings.chainError || *findings.chainError != CERT_TRUST_NO_ERROR) return false;
+  if (settings::kRequiredSigner[0] == L'\0') return true;
+  return findings.signer && *findings.signer == settings::kRequiredSigner;
+}
+
+bool IsTrustedSetup(HANDLE file, const std::wstring& path) {
+  return IsTrustedSignature(InspectSignature(file, path));
 }
 
 HANDLE OpenForVerification(const std::wstring& path) {

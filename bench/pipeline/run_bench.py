@@ -9,33 +9,27 @@ usage: run_bench.py <win32 build dir> [size in MiB, default 1024]
 import glob
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
 SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "program", "lib"))
+import phwine  # noqa: E402
 import pki  # noqa: E402
 from vendorsim import VendorSim  # noqa: E402
 
-RUN = os.path.join(SOURCE_DIR, "tools", "wine", "run")
+BENCH = "bench/pipeline/pipeline_download_bench.exe"
 
 
-def winpath(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
-def run(build, *args):
-    out = subprocess.run([RUN, build, os.path.join(build, "bench", "pipeline",
-                                                   "pipeline_download_bench.exe"), *args],
-                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=True)
-    return dict(line.strip().split("=", 1) for line in out.stdout.splitlines() if "=" in line)
+def run(*args):
+    return phwine.probe(BENCH, *args, timeout=3600)
 
 
 def main():
     build = os.path.abspath(sys.argv[1])
     mib = int(sys.argv[2]) if len(sys.argv) > 2 else 1024
     os.environ.setdefault("PH_SOURCE_DIR", SOURCE_DIR)
+    os.environ["PH_BUILD_DIR"] = build
     pki_dir = pki.build_pki(build)
     tmp = tempfile.mkdtemp(prefix="pipeline-bench-")
     try:
@@ -58,19 +52,19 @@ def main():
                        lifetime=3600):
             for folder in cache:
                 shutil.rmtree(folder, ignore_errors=True)
-            results["worker"] = run(build, "worker", url)
+            results["worker"] = run("worker", url)
             for folder in glob.glob(os.path.join(build, "wineprefix", "drive_c", "users", "*",
                                                  "AppData", "Roaming", "Northquarry",
                                                  "Pixelharbour")):
                 cached = os.path.join(folder, "setup.exe")
-                verify = run(build, "verify", winpath(cached))
+                verify = run("verify", phwine.winpath(cached))
             for folder in glob.glob(os.path.join(build, "wineprefix", "drive_c", "users", "*",
                                                  "AppData", "Roaming", "Northquarry")):
                 shutil.rmtree(folder, ignore_errors=True)
             target = os.path.join(tmp, "plain.bin")
-            results["plain_posts"] = run(build, "plain", url, winpath(target), "posts")
+            results["plain_posts"] = run("plain", url, phwine.winpath(target), "posts")
             os.unlink(target)
-            results["plain_quiet"] = run(build, "plain", url, winpath(target), "quiet")
+            results["plain_quiet"] = run("plain", url, phwine.winpath(target), "quiet")
             os.unlink(target)
         print("file_bytes=%d blocks=%d" % (size, blocks))
         for name, r in results.items():

@@ -2,15 +2,14 @@
 records of its command line, what it posts, and its answer to the finished page; also served
 signed by the vendor simulator and downloaded through WinINet, as the stub will get it."""
 
-import json
 import os
 import shutil
 import tempfile
-import time
 import unittest
 
-import benchwine
+import phwine
 import pki
+from eventlog import read_events, wait_event
 from vendorsim import VendorSim
 
 SIM = "tools/fullsetup/fullsetup_sim.exe"
@@ -18,22 +17,6 @@ STANDIN = "tools/fullsetup/wizard_standin.exe"
 SETUP_PATH = "/installer/pixelharbour-1.2.0.1-official-setup.exe"
 STUB_PARAMETERS = ['/silent', '/desktop=true', '/taskbar=false', '/startmenu=true', '/agree=false',
                    '/directory="C:\\Program Files\\Pixelharbour\\"']
-
-
-def read_events(path):
-    if not os.path.exists(path):
-        return []
-    with open(path, encoding="utf-8") as f:
-        return [json.loads(line) for line in f if line.strip()]
-
-
-def wait_for(path, event, timeout=20):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if any(e["event"] == event for e in read_events(path)):
-            return
-        time.sleep(0.1)
-    raise AssertionError("no %r event in %s: %s" % (event, path, read_events(path)))
 
 
 class FullSetupSimTest(unittest.TestCase):
@@ -51,19 +34,25 @@ class FullSetupSimTest(unittest.TestCase):
             f.write(text)
         return path
 
-    def run_pair(self, answer, config_text, sim_exe=None):
-        standin = benchwine.start(benchwine.tool(STANDIN), benchwine.winpath(self.standin_log), answer, "30000")
+    def standin(self, answer):
+        """The wizard's stand-in (ended when the block ends), once it is ready."""
+        standin = phwine.start(phwine.tool(STANDIN), phwine.winpath(self.standin_log), answer,
+                               "30000")
         try:
-            wait_for(self.standin_log, "ready")
-            env = {"PH_FULLSETUP_LOG": benchwine.winpath(self.sim_log),
-                   "PH_FULLSETUP_CONFIG": benchwine.winpath(self.config(config_text))}
-            result = benchwine.run(sim_exe or benchwine.tool(SIM), *STUB_PARAMETERS, env=env, timeout=60)
+            wait_event(self.standin_log, "ready", timeout=20)
+        except BaseException:
+            standin.kill()
+            raise
+        return standin
+
+    def run_pair(self, answer, config_text, sim_exe=None):
+        with self.standin(answer) as standin:
+            env = {"PH_FULLSETUP_LOG": phwine.winpath(self.sim_log),
+                   "PH_FULLSETUP_CONFIG": phwine.winpath(self.config(config_text))}
+            result = phwine.wine(sim_exe or phwine.tool(SIM), *STUB_PARAMETERS, extra_env=env,
+                                 timeout=60)
             self.assertEqual(result.returncode, 0)
-            standin.communicate(timeout=60)
-        finally:
-            if standin.poll() is None:
-                standin.kill()
-                standin.communicate()
+            standin.wait(60)
         return read_events(self.sim_log), read_events(self.standin_log)
 
     def test_reports_progress_and_takes_each_answer(self):
@@ -94,10 +83,10 @@ class FullSetupSimTest(unittest.TestCase):
         self.assertNotIn("answered", [e["event"] for e in standin])
 
     def test_without_a_wizard_it_gives_up_looking(self):
-        env = {"PH_FULLSETUP_LOG": benchwine.winpath(self.sim_log),
-               "PH_FULLSETUP_CONFIG": benchwine.winpath(self.config(
+        env = {"PH_FULLSETUP_LOG": phwine.winpath(self.sim_log),
+               "PH_FULLSETUP_CONFIG": phwine.winpath(self.config(
                    "find_timeout_ms = 300\nwait_ms = 300\nnot a setting\n"))}
-        result = benchwine.run(benchwine.tool(SIM), "/silent", env=env, timeout=60)
+        result = phwine.wine(phwine.tool(SIM), "/silent", extra_env=env, timeout=60)
         self.assertEqual(result.returncode, 0)
         events = read_events(self.sim_log)
         self.assertEqual([e["event"] for e in events],
@@ -106,37 +95,30 @@ class FullSetupSimTest(unittest.TestCase):
 
     def test_config_and_log_beside_the_program(self):
         # How the demo runs it: no environment, a .cfg next to the downloaded file.
-        exe = shutil.copyfile(benchwine.tool(SIM), os.path.join(self.tmp, "setup copy.exe"))
+        exe = shutil.copyfile(phwine.tool(SIM), os.path.join(self.tmp, "setup copy.exe"))
         with open(exe + ".cfg", "w") as f:
             f.write("progress = 90\ninterval_ms = 10\n")
-        standin = benchwine.start(benchwine.tool(STANDIN), benchwine.winpath(self.standin_log), "close", "30000")
-        try:
-            wait_for(self.standin_log, "ready")
+        with self.standin("close") as standin:
             env = {"PH_FULLSETUP_LOG": "", "PH_FULLSETUP_CONFIG": ""}
-            self.assertEqual(benchwine.run(exe, "/silent", env=env, timeout=60).returncode, 0)
-            standin.communicate(timeout=60)
-        finally:
-            if standin.poll() is None:
-                standin.kill()
-                standin.communicate()
+            self.assertEqual(phwine.wine(exe, "/silent", extra_env=env, timeout=60).returncode, 0)
+            standin.wait(60)
         events = read_events(exe + ".log")
-        self.assertEqual(events[0]["config"], benchwine.winpath(exe + ".cfg"))
+        self.assertEqual(events[0]["config"], phwine.winpath(exe + ".cfg"))
         self.assertEqual([e.get("value") for e in events if e["event"] == "progress"], [90])
         self.assertEqual(events[-2]["message"], 3027)
 
     def test_served_signed_and_still_works(self):
-        pki_dir = pki.build_pki(benchwine.BUILD_DIR)
-        signed = pki.sign(benchwine.tool(SIM), os.path.join(self.tmp, "signed.exe"), "good", pki_dir)
+        pki_dir = pki.build_pki(phwine.build_dir())
+        signed = pki.sign(phwine.tool(SIM), os.path.join(self.tmp, "signed.exe"), "good", pki_dir)
         downloaded = os.path.join(self.tmp, "pixelharbour-1.2.0.1-official-setup.exe")
         with VendorSim(pki_dir, fullsetup=signed) as server:
-            got = benchwine.key_values(benchwine.run(
-                benchwine.tool("tools/vendor_server/wininet_probe.exe"), "get", server.url(SETUP_PATH),
-                benchwine.winpath(downloaded)).stdout)
+            got = phwine.probe("tools/vendor_server/wininet_probe.exe", "get",
+                               server.url(SETUP_PATH), phwine.winpath(downloaded))
             self.assertEqual(got["bytes"], str(os.path.getsize(signed)))
-        verdict = benchwine.key_values(benchwine.run(
-            benchwine.tool("tools/pki/verify_probe.exe"), benchwine.winpath(downloaded)).stdout)
-        self.assertEqual((verdict["result"], verdict["chain_error"], verdict["signer"]),
-                         ("0x00000000", "0x00000000", pki.signer_name(benchwine.BUILD_DIR)))
+        verdict = phwine.probe("tools/pki/verify_probe.exe", phwine.winpath(downloaded))
+        self.assertEqual((verdict["result"], verdict["chain_error"], verdict["signer"],
+                          verdict["trusted"]),
+                         ("0x00000000", "0x00000000", pki.signer_name(phwine.build_dir()), "yes"))
         sim, _ = self.run_pair("use", "progress = 100\ninterval_ms = 10\n", sim_exe=downloaded)
         self.assertEqual(sim[-2]["message"], 3026)
 

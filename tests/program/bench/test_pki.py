@@ -1,5 +1,6 @@
-"""The test PKI: WinVerifyTrust under Wine (verify_probe.exe) on unsigned, signed, other-signer,
-untrusted-root and tampered copies of a real program, and make-pki.sh's reuse of its output."""
+"""The test PKI: the stub's own signature check under Wine (verify_probe.exe) on unsigned, signed,
+other-signer, untrusted-root and tampered copies of a real program, and make-pki.sh's reuse of
+its output."""
 
 import os
 import shutil
@@ -7,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-import benchwine
+import phwine
 import pki
 
 TRUST_E_NOSIGNATURE = "0x800b0100"
@@ -16,16 +17,18 @@ CERT_TRUST_IS_UNTRUSTED_ROOT = "0x00000020"
 
 
 def verify(path):
-    return benchwine.probe("tools/pki/verify_probe.exe", benchwine.winpath(path))
+    return phwine.probe("tools/pki/verify_probe.exe", phwine.winpath(path))
 
 
 class PkiTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.pki_dir = pki.build_pki(benchwine.BUILD_DIR)
-        cls.signer = pki.signer_name(benchwine.BUILD_DIR)
+        cls.pki_dir = pki.build_pki(phwine.build_dir())
+        cls.signer = pki.signer_name(phwine.build_dir())
+        # A build that names no signer takes any trusted one.
+        cls.any_signer = not pki.required_signer(phwine.build_dir())
         cls.tmp = tempfile.TemporaryDirectory(prefix="bench-pki-")
-        cls.program = benchwine.tool("tools/fullsetup/fullsetup_sim.exe")
+        cls.program = phwine.tool("tools/fullsetup/fullsetup_sim.exe")
 
     @classmethod
     def tearDownClass(cls):
@@ -45,16 +48,17 @@ class PkiTest(unittest.TestCase):
             f.seek(0x400)
             f.write(bytes([byte ^ 0x01]))
 
+        other_trusted = "yes" if self.any_signer else "no"
         cases = [
-            # file, WinVerifyTrust result, signer chain status, signer
-            (unsigned, TRUST_E_NOSIGNATURE, "none", "none"),
-            (signed["good"], "0x00000000", "0x00000000", self.signer),
-            (signed["other"], "0x00000000", "0x00000000", "Someone Else Ltd"),
+            # file, WinVerifyTrust result, signer chain status, signer, the stub's verdict
+            (unsigned, TRUST_E_NOSIGNATURE, "none", "none", "no"),
+            (signed["good"], "0x00000000", "0x00000000", self.signer, "yes"),
+            (signed["other"], "0x00000000", "0x00000000", "Someone Else Ltd", other_trusted),
             # Wine passes an untrusted root; only the chain status shows it.
-            (signed["untrusted"], "0x00000000", CERT_TRUST_IS_UNTRUSTED_ROOT, self.signer),
-            (tampered, TRUST_E_BAD_DIGEST, None, None),
+            (signed["untrusted"], "0x00000000", CERT_TRUST_IS_UNTRUSTED_ROOT, self.signer, "no"),
+            (tampered, TRUST_E_BAD_DIGEST, None, None, "no"),
         ]
-        for path, result, chain, signer in cases:
+        for path, result, chain, signer, trusted in cases:
             with self.subTest(file=os.path.basename(path)):
                 got = verify(path)
                 self.assertEqual(got["result"], result)
@@ -62,6 +66,7 @@ class PkiTest(unittest.TestCase):
                     self.assertEqual(got["chain_error"], chain)
                 if signer is not None:
                     self.assertEqual(got["signer"], signer)
+                self.assertEqual(got["trusted"], trusted)
 
     def test_sign_refuses_an_unknown_signer(self):
         with self.assertRaises(ValueError):

@@ -8,7 +8,7 @@ import tempfile
 import time
 import unittest
 
-import benchwine
+import phwine
 import pki
 from vendorsim import SERVER, VendorSim
 
@@ -18,13 +18,13 @@ SETUP_PATH = "/installer/pixelharbour-1.2.0.1-official-setup.exe"
 
 def probe(*args, agent=None):
     env = {"PH_PROBE_AGENT": agent} if agent else None
-    return benchwine.probe("tools/vendor_server/wininet_probe.exe", *args, env=env)
+    return phwine.probe("tools/vendor_server/wininet_probe.exe", *args, extra_env=env)
 
 
 class VendorServerTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.pki_dir = pki.build_pki(benchwine.BUILD_DIR)
+        cls.pki_dir = pki.build_pki(phwine.build_dir())
         cls.tmp = tempfile.TemporaryDirectory(prefix="bench-vendor-")
         cls.blob = os.path.join(cls.tmp.name, "blob.bin")
         with open(cls.blob, "wb") as f:
@@ -37,7 +37,7 @@ class VendorServerTest(unittest.TestCase):
     def test_default_routes_serve_the_demo(self):
         with VendorSim(self.pki_dir, fullsetup=self.blob) as sim:
             manifest_file = os.path.join(self.tmp.name, "manifest.json")
-            got = probe("get", sim.url("/pixelharbour_version.json"), benchwine.winpath(manifest_file),
+            got = probe("get", sim.url("/pixelharbour_version.json"), phwine.winpath(manifest_file),
                         agent="VersionFetcher")
             self.assertEqual(got["status"], "200")
             with open(manifest_file, "rb") as f:
@@ -45,7 +45,7 @@ class VendorServerTest(unittest.TestCase):
             self.assertIn(('"download_url": "%s"' % sim.url(SETUP_PATH)).encode(), manifest)
 
             setup_file = os.path.join(self.tmp.name, "setup.bin")
-            got = probe("get", sim.url(SETUP_PATH), benchwine.winpath(setup_file))
+            got = probe("get", sim.url(SETUP_PATH), phwine.winpath(setup_file))
             self.assertEqual((got["status"], got["content_length"], got["bytes"]),
                              ("200", str(BODY_SIZE), str(BODY_SIZE)))
             with open(setup_file, "rb") as f, open(self.blob, "rb") as g:

@@ -108,6 +108,26 @@ def wine(*args, extra_env=None, timeout=120, check=False, locale=None):
                           check=check)
 
 
+def key_values(text):
+    """A probe's "key=value" lines as a dict."""
+    values = {}
+    for line in text.splitlines():
+        key, sep, value = line.partition("=")
+        if sep:
+            values[key.strip()] = value.strip()
+    return values
+
+
+def probe(relative, *args, extra_env=None, timeout=120):
+    """Runs one of the build's probe programs to its end; its "key=value" lines as a dict.
+    Raises AssertionError when it fails."""
+    result = wine(tool(relative), *args, extra_env=extra_env, timeout=timeout)
+    if result.returncode != 0:
+        raise AssertionError("%s failed (%d): %s" % (os.path.basename(relative), result.returncode,
+                                                     result.stderr.decode("utf-8", "replace")))
+    return key_values(result.stdout.decode("utf-8"))
+
+
 # ---------------------------------------------------------------------------------------------
 # Programs under the trace capture
 

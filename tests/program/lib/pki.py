@@ -11,17 +11,22 @@ DEFAULT_SIGNER = "Pixelharbour Test Publisher"
 SIGNERS = ("good", "other", "untrusted")
 
 
-def signer_name(build_dir):
-    """PIXELHARBOUR_SIGNER of the build tree, the subject of the 'good' certificate."""
+def required_signer(build_dir):
+    """PIXELHARBOUR_SIGNER of the build tree as the program has it: empty accepts any signer."""
     try:
         with open(os.path.join(build_dir, "CMakeCache.txt"), encoding="utf-8") as f:
             for line in f:
                 m = re.match(r"PIXELHARBOUR_SIGNER:[A-Z]*=(.*)$", line.rstrip("\n"))
-                if m and m.group(1):
+                if m:
                     return m.group(1)
     except OSError:
         pass
-    return DEFAULT_SIGNER
+    return ""
+
+
+def signer_name(build_dir):
+    """The subject of the 'good' certificate: the build's required signer, or a default."""
+    return required_signer(build_dir) or DEFAULT_SIGNER
 
 
 def make_pki(out_dir, signer):
