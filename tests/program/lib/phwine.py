@@ -205,9 +205,9 @@ class Program:
         self._finish()
         return code
 
-    def _finish(self):
+    def _finish(self, timeout=10):
         for reader in self._readers:
-            reader.join(timeout=10)
+            reader.join(timeout=timeout)
         for stream in (self.process.stdout, self.process.stderr):
             if not any(r.is_alive() for r in self._readers):
                 stream.close()
@@ -220,7 +220,9 @@ class Program:
             except ProcessLookupError:
                 pass
             self.process.wait(timeout=30)
-        self._finish()
+        # Programs the killed one started may hold its output open; what they write is not
+        # waited for.
+        self._finish(timeout=2)
 
     def __enter__(self):
         return self
