@@ -22,8 +22,10 @@ struct SignatureFindings {
 // The handle must allow reading; its file position is moved.
 SignatureFindings InspectSignature(HANDLE file, const std::wstring& path);
 
+// The decision on what was found.
 bool IsTrustedSignature(const SignatureFindings& findings);
 
+// Both of the above, on the open handle.
 bool IsTrustedSetup(HANDLE file, const std::wstring& path);
 
 // Opens the file for reading with writers shut out, verifies it, closes it.
