@@ -14,6 +14,7 @@
 #include <cwchar>
 #include <string>
 
+#include "common/system_library.h"
 #include "pattern.h"
 
 namespace {
@@ -111,15 +112,8 @@ LONG CALLBACK TakeRaised(EXCEPTION_POINTERS* info) {
 }
 
 void TraceVersion() {
-  using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  auto get_version = ntdll ? reinterpret_cast<RtlGetVersionFn>(
-                                 reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
-                           : nullptr;
-  OSVERSIONINFOW info = {};
-  info.dwOSVersionInfoSize = sizeof(info);
-  if (get_version && get_version(&info) == 0) {
-    Trace(L"testwindow: windows %lu.%lu\n", info.dwMajorVersion, info.dwMinorVersion);
+  if (const auto version = ph::RealWindowsVersion()) {
+    Trace(L"testwindow: windows %lu.%lu\n", version->major, version->minor);
   }
 }
 

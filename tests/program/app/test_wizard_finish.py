@@ -1,7 +1,6 @@
 """The install pipeline's messages at the wizard: progress, the finished page, and the finished
 page's buttons answering the full setup (here the full-setup simulator) before the stub quits."""
 
-import json
 import os
 import shutil
 import tempfile
@@ -9,26 +8,11 @@ import time
 import unittest
 
 import phwine
+from eventlog import read_events, wait_event
 import wizard
 from wizard import Wizard
 
 SIM = "tools/fullsetup/fullsetup_sim.exe"
-
-
-def read_events(path):
-    if not os.path.exists(path):
-        return []
-    with open(path, encoding="utf-8") as f:
-        return [json.loads(line) for line in f if line.strip()]
-
-
-def wait_event(path, event, timeout=30):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if any(e["event"] == event for e in read_events(path)):
-            return
-        time.sleep(0.1)
-    raise AssertionError("no %r event: %s" % (event, read_events(path)))
 
 
 def finished_page_shown(w, name):

@@ -3,7 +3,6 @@ of the signed full-setup simulator, its start with the user's choices, its progr
 and the answer of the finished page."""
 
 import glob
-import json
 import os
 import shutil
 import tempfile
@@ -11,6 +10,7 @@ import time
 import unittest
 
 import phwine
+from eventlog import read_events
 import pki
 import wizard
 from vendorsim import VendorSim
@@ -19,13 +19,6 @@ from wizard import Wizard
 SIM = "tools/fullsetup/fullsetup_sim.exe"
 # The program is built against https://localhost:8443 (PIXELHARBOUR_SERVER of the win32 preset).
 PORT = 8443
-
-
-def read_events(path):
-    if not os.path.exists(path):
-        return []
-    with open(path, encoding="utf-8") as f:
-        return [json.loads(line) for line in f if line.strip()]
 
 
 class WizardFullInstallTest(unittest.TestCase):

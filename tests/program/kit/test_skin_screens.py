@@ -9,6 +9,8 @@ import tempfile
 import time
 import unittest
 
+import phwine
+
 BUILD_DIR = os.environ["PH_BUILD_DIR"]
 SOURCE_DIR = os.environ.get("PH_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", "..")))
 RUN = os.path.join(SOURCE_DIR, "tools", "wine", "run")
@@ -19,10 +21,6 @@ SCREENS = os.path.join(BUILD_DIR, "artifacts", "screens")
 BLUE = (0x1C, 0x91, 0xFF)
 WHITE = (0xFF, 0xFF, 0xFF)
 DIVIDER = (0xD8, 0xD8, 0xD8)
-
-
-def winpath(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def display():
@@ -78,8 +76,8 @@ class SkinScreens(unittest.TestCase):
         os.unlink(ready)
         # The pointer stays away from every control: no hot states in the pictures.
         subprocess.run(["xdotool", "mousemove", "1270", "1015"], env=self.env, check=True)
-        process = subprocess.Popen([RUN, BUILD_DIR, SKINVIEW, winpath(SKIN_ZIP), layout, str(dpi),
-                                    "--at", "40,40", "--ready", winpath(ready), *extra],
+        process = subprocess.Popen([RUN, BUILD_DIR, SKINVIEW, phwine.winpath(SKIN_ZIP), layout, str(dpi),
+                                    "--at", "40,40", "--ready", phwine.winpath(ready), *extra],
                                    env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             for _ in range(300):

@@ -17,6 +17,7 @@ import time
 import unittest
 
 import pki
+from phwine import tool, winpath
 from vendorsim import VendorSim
 
 BUILD_DIR = os.environ["PH_BUILD_DIR"]
@@ -33,10 +34,6 @@ FALLBACK_LINE = "FetchJsonThread: Failed to fetch download URL, using fallback."
 TARGET_PATH = "/dl/from-manifest.exe"
 TARGET = HOST + TARGET_PATH
 SMALL_BODY = b"MZ" + bytes(range(256)) * 40  # 10242 bytes, not signed
-
-
-def winpath(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def prefix():
@@ -62,13 +59,6 @@ def host_path(windows_path):
 def clear_cache():
     for folder in cache_dirs():
         shutil.rmtree(folder, ignore_errors=True)
-
-
-def tool(relative):
-    path = os.path.join(BUILD_DIR, relative)
-    if not os.path.isfile(path):
-        raise unittest.SkipTest("%s is not built" % relative)
-    return path
 
 
 def run_probe(*args, env=None):
