@@ -1,8 +1,11 @@
 // Start-up time of the wizard against a bare Win32 window, measured in the same run: from
-// CreateProcess until the window's known colour is on the screen (its first paint), for
-// several alternating rounds. Prints each round, the medians, their ratio and the file sizes.
+// CreateProcess until the window's known colour is on the screen (its first paint). Each run
+// alternates the two programs for a number of rounds; before every round the pointer is moved
+// to the screen's far corner, since a pointer resting on the install button would change its
+// colour. Prints each round, min / median / max per run and program, the ratio of the medians
+// per run and over all runs, and the file sizes.
 //
-//   startup_bench <pixelharbour_installer.exe> <bare_window.exe> [rounds]
+//   startup_bench <pixelharbour_installer.exe> <bare_window.exe> [rounds [runs]]
 #include <windows.h>
 
 #include <algorithm>
@@ -40,6 +43,11 @@ bool Near(COLORREF a, COLORREF b) {
          close(GetBValue(a), GetBValue(b));
 }
 
+// Away from both windows, which open in the middle of the screen.
+void ParkPointer() {
+  SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+}
+
 // Milliseconds from process creation to the probe showing the colour; negative on failure.
 double MeasureOnce(const Subject& subject) {
   std::wstring commandLine = L"\"" + subject.exe + L"\"";
@@ -74,10 +82,22 @@ double MeasureOnce(const Subject& subject) {
   return painted;
 }
 
-double Median(std::vector<double> values) {
+struct Spread {
+  double min, median, max;
+};
+
+Spread SpreadOf(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return Spread{values.front(), median, values.back()};
+}
+
+void PrintSpread(const char* what, const Spread& bare, const Spread& wizard) {
+  std::printf("%s: bare %.1f / %.1f / %.1f ms, wizard %.1f / %.1f / %.1f ms (min / median / max),"
+              " median ratio %.2f\n",
+              what, bare.min, bare.median, bare.max, wizard.min, wizard.median, wizard.max,
+              wizard.median / bare.median);
 }
 
 long long FileSize(const std::wstring& path) {
@@ -90,32 +110,53 @@ long long FileSize(const std::wstring& path) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: startup_bench <pixelharbour_installer.exe> <bare_window.exe> [rounds]\n");
+    std::fprintf(stderr,
+                 "usage: startup_bench <pixelharbour_installer.exe> <bare_window.exe> [rounds [runs]]\n");
     return 2;
   }
-  const int rounds = argc > 3 ? std::max(1, _wtoi(argv[3])) : 5;
+  const int rounds = argc > 3 ? std::max(1, _wtoi(argv[3])) : 9;
+  const int runs = argc > 4 ? std::max(1, _wtoi(argv[4])) : 3;
   // The wizard at 96 DPI: a point of its install button's fill (218..382 x 251..297).
   const Subject wizard = {L"wizard", argv[1], L"Pixelharbour_Install_Class", L"像素港湾-在线安装",
                           {226, 256}};
   const Subject bare = {L"bare", argv[2], L"PhBareWindow", L"bare", {300, 200}};
 
-  std::vector<double> wizardTimes;
-  std::vector<double> bareTimes;
-  for (int round = 0; round < rounds; ++round) {
-    const double b = MeasureOnce(bare);
-    const double w = MeasureOnce(wizard);
-    std::printf("round %d: bare %.1f ms, wizard %.1f ms\n", round + 1, b, w);
-    if (b < 0 || w < 0) {
-      std::fprintf(stderr, "a window never showed its colour\n");
-      return 1;
+  std::vector<double> allWizard;
+  std::vector<double> allBare;
+  std::vector<double> ratios;
+  for (int run = 1; run <= runs; ++run) {
+    std::vector<double> wizardTimes;
+    std::vector<double> bareTimes;
+    for (int round = 1; round <= rounds; ++round) {
+      // Alternate which program goes first, so neither always follows the other.
+      const bool bareFirst = round % 2 == 1;
+      ParkPointer();
+      const double first = MeasureOnce(bareFirst ? bare : wizard);
+      ParkPointer();
+      const double second = MeasureOnce(bareFirst ? wizard : bare);
+      const double b = bareFirst ? first : second;
+      const double w = bareFirst ? second : first;
+      std::printf("run %d round %d: bare %.1f ms, wizard %.1f ms\n", run, round, b, w);
+      if (b < 0 || w < 0) {
+        std::fprintf(stderr, "a window never showed its colour\n");
+        return 1;
+      }
+      bareTimes.push_back(b);
+      wizardTimes.push_back(w);
     }
-    bareTimes.push_back(b);
-    wizardTimes.push_back(w);
+    const Spread b = SpreadOf(bareTimes);
+    const Spread w = SpreadOf(wizardTimes);
+    char what[32];
+    std::snprintf(what, sizeof(what), "run %d", run);
+    PrintSpread(what, b, w);
+    ratios.push_back(w.median / b.median);
+    allBare.insert(allBare.end(), bareTimes.begin(), bareTimes.end());
+    allWizard.insert(allWizard.end(), wizardTimes.begin(), wizardTimes.end());
   }
-  const double bareMedian = Median(bareTimes);
-  const double wizardMedian = Median(wizardTimes);
-  std::printf("median to first paint: bare %.1f ms, wizard %.1f ms, ratio %.2f\n", bareMedian,
-              wizardMedian, wizardMedian / bareMedian);
+  PrintSpread("all runs", SpreadOf(allBare), SpreadOf(allWizard));
+  const Spread r = SpreadOf(ratios);
+  std::printf("median ratio per run: %.2f / %.2f / %.2f (min / median / max over %d runs of %d rounds)\n",
+              r.min, r.median, r.max, runs, rounds);
   std::printf("size: wizard %lld bytes, bare %lld bytes\n", FileSize(wizard.exe), FileSize(bare.exe));
   return 0;
 }

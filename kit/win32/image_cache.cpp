@@ -1,5 +1,7 @@
 #include "kit/win32/image_cache.h"
 
+#include <utility>
+
 #include "kit/core/resource_store.h"
 #include "kit/win32/png_decoder.h"
 
@@ -8,6 +10,26 @@ namespace {
 
 // Enough for the states of one control at two sizes; older sizes are dropped first.
 constexpr size_t kSizesPerImage = 4;
+
+// Decoded members of the process, keyed by store and member name; a member that is missing or
+// does not decode is remembered as nullptr, so it is not read again either.
+std::shared_ptr<const PixelImage> DecodedMember(const ResourceStore& store,
+                                                const std::wstring& member) {
+  using Key = std::pair<const ResourceStore*, std::wstring>;
+  static std::map<Key, std::shared_ptr<const PixelImage>> decoded;
+  Key key{&store, member};
+  auto it = decoded.find(key);
+  if (it == decoded.end()) {
+    std::shared_ptr<const PixelImage> image;
+    if (std::optional<std::vector<uint8_t>> bytes = store.ReadImage(member)) {
+      if (std::optional<PixelImage> pixels = DecodeImage(*bytes)) {
+        image = std::make_shared<const PixelImage>(std::move(*pixels));
+      }
+    }
+    it = decoded.emplace(std::move(key), std::move(image)).first;
+  }
+  return it->second;
+}
 
 }  // namespace
 
@@ -18,11 +40,7 @@ ImageCache::Entry* ImageCache::Find(std::wstring_view name, int scale) {
   if (it == m_entries.end()) {
     Entry entry;
     if (const std::optional<std::wstring> member = ResolveImageName(m_store, name, scale)) {
-      if (std::optional<std::vector<uint8_t>> bytes = m_store.ReadImage(*member)) {
-        if (std::optional<PixelImage> decoded = DecodeImage(*bytes)) {
-          entry.image = std::make_unique<PixelImage>(std::move(*decoded));
-        }
-      }
+      entry.image = DecodedMember(m_store, *member);
     }
     it = m_entries.emplace(asked, std::move(entry)).first;
   }

@@ -1,5 +1,7 @@
-// The images of one window, decoded on first use and kept under the name asked for (the
-// scale-variant name). A change of the window's scale drops them all.
+// The images of one window, kept under the name asked for (the scale-variant name). A change of
+// the window's scale drops them all. The pixels themselves are decoded once per archive member
+// for the whole process, when a window first draws them, and shared by every window that asks
+// again, at any later scale change.
 #pragma once
 
 #include <map>
@@ -34,7 +36,7 @@ class ImageCache {
     PixelImage image;
   };
   struct Entry {
-    std::unique_ptr<PixelImage> image;  // nullptr: missing or undecodable (remembered as such)
+    std::shared_ptr<const PixelImage> image;  // nullptr: missing or undecodable
     std::vector<Sized> sized;           // a few recent sizes, most recent last
   };
   Entry* Find(std::wstring_view name, int scale);

@@ -22,6 +22,12 @@ namespace {
 HINSTANCE g_instance = nullptr;
 int g_resourceType = UILIB_FILE;
 
+// Posted by a window to itself once its first frame is painted: then its shadow follows.
+UINT ShadowStartMessage() {
+  static const UINT message = ::RegisterWindowMessageW(L"KitShadowStart");
+  return message;
+}
+
 Rect ClientRectOf(HWND window) {
   RECT rc{};
   ::GetClientRect(window, &rc);
@@ -42,6 +48,7 @@ struct CPaintManagerUI::Impl : IWindowHost {
   NativeEdit edit;
   std::vector<IMessageFilterUI*> filters;
   bool trackingMouse = false;
+  bool shadowStartPosted = false;
   // Expires with the manager: input handlers check it after calling out to notifiers, which
   // may have destroyed the window and its manager.
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
@@ -115,6 +122,9 @@ struct CPaintManagerUI::Impl : IWindowHost {
                area.top, SRCCOPY);
     }
     ::EndPaint(window, &ps);
+    if (shadow.GetHWND() != nullptr && !shadow.IsStarted() && !shadowStartPosted) {
+      shadowStartPosted = ::PostMessageW(window, ShadowStartMessage(), 0, 0) != FALSE;
+    }
   }
 
   // Enter or Escape in the edit box, or its losing the focus: the text goes back to the control
@@ -148,6 +158,11 @@ struct CPaintManagerUI::Impl : IWindowHost {
 
   bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     const std::weak_ptr<bool> token = alive;
+    if (message == ShadowStartMessage()) {
+      shadow.Start();
+      result = 0;
+      return true;
+    }
     switch (message) {
       case WM_PAINT:
         Paint();
@@ -164,9 +179,14 @@ struct CPaintManagerUI::Impl : IWindowHost {
         }
         shadow.Update();
         return false;
-      case WM_WINDOWPOSCHANGED:
+      case WM_WINDOWPOSCHANGED: {
+        // Painted before the system gets to show the window: it appears with its whole first
+        // frame, never empty or in parts.
+        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if (pos != nullptr && (pos->flags & SWP_SHOWWINDOW) != 0) ::UpdateWindow(window);
         shadow.Update();
         return false;
+      }
       case WM_SHOWWINDOW:
         if (wParam == FALSE && shadow.GetHWND() != nullptr) ::ShowWindow(shadow.GetHWND(), SW_HIDE);
         return false;
@@ -282,6 +302,7 @@ bool CPaintManagerUI::LoadLayout(std::wstring_view skinFile) {
   m_impl->fonts.Clear();
   m_impl->images.Clear();
   m_impl->shadow.Destroy();
+  m_impl->shadowStartPosted = false;
   if (!m_impl->model.BuildFromLayout(ResourceStore::Process(), skinFile)) return false;
   const WindowAttributes& a = m_impl->model.GetWindowAttributes();
   if (a.showShadow && m_impl->window != nullptr) {
@@ -307,9 +328,10 @@ bool CPaintManagerUI::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam,
 
 void CPaintManagerUI::SetDPI(int dpi) {
   const int scale = ::MulDiv(dpi, 100, 96);
-  if (scale < 1) return;
   Impl& impl = *m_impl;
   const int oldScale = impl.model.GetScale();
+  // The scale already in use: fonts, images, size and layout are all still right.
+  if (scale < 1 || scale == oldScale) return;
   // The edit box carries the old font: its text goes back first.
   impl.FinishEdit(false);
   impl.model.SetScale(scale);

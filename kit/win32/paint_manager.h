@@ -1,7 +1,8 @@
 // The Win32 half of a window's paint manager: it owns the window's WindowModel, paints it with
 // GDI (double-buffered, PNG images with alpha, fonts at the window's scale), feeds it the mouse
-// and keyboard, shows the system edit box for a focused CEditUI, keeps the drop shadow and
-// applies DPI changes. Process-wide: the module instance, the skin archive and the message loop.
+// and keyboard, shows the system edit box for a focused CEditUI, keeps the drop shadow (shown
+// once the window's first frame is painted, which happens as the window is shown) and applies
+// DPI changes. Process-wide: the module instance, the skin archive and the message loop.
 #pragma once
 
 #include <windows.h>
@@ -60,7 +61,7 @@ class CPaintManagerUI {
   // --- DPI and scale ---
   // Scale = MulDiv(dpi, 100, 96); rebuilds the fonts, drops the cached images, resizes the
   // window (unless maximised) by new scale / old scale with its top-left corner fixed, and
-  // asks for a new layout.
+  // asks for a new layout. At the scale already in use it changes nothing.
   void SetDPI(int dpi);
   int GetScale() const;  // per cent, 100 until a DPI is handed over
 

@@ -1,67 +1,57 @@
 #include "kit/win32/png_decoder.h"
 
-#include <wincodec.h>
-#include <windows.h>
-
+#include <cstdlib>
 #include <limits>
+#include <memory>
 
-#include "kit/win32/handles.h"
+// Far beyond any skin image; keeps a forged header from asking for gigabytes.
+#define STBI_MAX_DIMENSIONS 16384
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STBI_NO_FAILURE_STRINGS
+#define STBI_NO_THREAD_LOCALS
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
 
 namespace kit {
 namespace {
 
-// Far beyond any skin image; keeps a forged header from asking for gigabytes.
-constexpr UINT kMaxImageSide = 16384;
+struct StbFree {
+  void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
+};
 
 }  // namespace
 
+uint32_t PremultiplyRgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  if (a != 255) {
+    r = static_cast<uint8_t>((r * a + 127) / 255);
+    g = static_cast<uint8_t>((g * a + 127) / 255);
+    b = static_cast<uint8_t>((b * a + 127) / 255);
+  }
+  return (uint32_t{a} << 24) | (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+}
+
 std::optional<PixelImage> DecodeImage(const std::vector<uint8_t>& bytes) {
-  if (bytes.empty() || bytes.size() > std::numeric_limits<DWORD>::max()) return std::nullopt;
-  ComPtr<IWICImagingFactory> factory;
-  if (FAILED(::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_PPV_ARGS(factory.put())))) {
+  if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
     return std::nullopt;
   }
-  ComPtr<IWICStream> stream;
-  if (FAILED(factory->CreateStream(stream.put())) ||
-      FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()),
-                                          static_cast<DWORD>(bytes.size())))) {
-    return std::nullopt;
-  }
-  ComPtr<IWICBitmapDecoder> decoder;
-  if (FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand,
-                                              decoder.put()))) {
-    return std::nullopt;
-  }
-  ComPtr<IWICBitmapFrameDecode> frame;
-  if (FAILED(decoder->GetFrame(0, frame.put()))) return std::nullopt;
-  ComPtr<IWICFormatConverter> converter;
-  if (FAILED(factory->CreateFormatConverter(converter.put())) ||
-      FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppPBGRA,
-                                   WICBitmapDitherTypeNone, nullptr, 0.0,
-                                   WICBitmapPaletteTypeCustom))) {
-    return std::nullopt;
-  }
-  UINT width = 0, height = 0;
-  if (FAILED(converter->GetSize(&width, &height)) || width == 0 || height == 0 ||
-      width > kMaxImageSide || height > kMaxImageSide) {
-    return std::nullopt;
-  }
+  int width = 0, height = 0, channels = 0;
+  const std::unique_ptr<stbi_uc, StbFree> rgba(stbi_load_from_memory(
+      bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4));
+  if (!rgba || width <= 0 || height <= 0) return std::nullopt;
   PixelImage image;
-  image.width = static_cast<int>(width);
-  image.height = static_cast<int>(height);
-  image.pixels.resize(static_cast<size_t>(width) * height);
-  const UINT stride = width * 4;
-  if (FAILED(converter->CopyPixels(nullptr, stride, stride * height,
-                                   reinterpret_cast<BYTE*>(image.pixels.data())))) {
-    return std::nullopt;
-  }
+  image.width = width;
+  image.height = height;
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  image.pixels.resize(count);
   image.opaque = true;
-  for (uint32_t p : image.pixels) {
-    if ((p >> 24) != 255) {
-      image.opaque = false;
-      break;
-    }
+  const stbi_uc* p = rgba.get();
+  for (size_t i = 0; i < count; ++i, p += 4) {
+    image.pixels[i] = PremultiplyRgba(p[0], p[1], p[2], p[3]);
+    if (p[3] != 255) image.opaque = false;
   }
   return image;
 }

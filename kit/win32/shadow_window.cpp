@@ -30,6 +30,7 @@ Rect WindowRectOf(HWND window) {
 bool ShadowWindow::Create(HWND owner, const ImageSpec& image, int size, const Rect& corner) {
   if (!RegisterShadowClass()) return false;
   m_owner = owner;
+  m_started = false;
   m_image = image;
   m_size = size;
   m_corner = corner;
@@ -40,7 +41,7 @@ bool ShadowWindow::Create(HWND owner, const ImageSpec& image, int size, const Re
 }
 
 void ShadowWindow::Update(bool redraw) {
-  if (!m_window) return;
+  if (!m_window || !m_started) return;
   HWND shadow = m_window.get();
   const bool show = ::IsWindowVisible(m_owner) && !::IsIconic(m_owner) && !::IsZoomed(m_owner);
   if (!show) {

@@ -19,11 +19,21 @@ class ShadowWindow {
   ShadowWindow(const ShadowWindow&) = delete;
   ShadowWindow& operator=(const ShadowWindow&) = delete;
 
-  // Creates the popup for `owner` (hidden until the first Update).
+  // Creates the popup for `owner`, hidden until Start.
   bool Create(HWND owner, const ImageSpec& image, int size, const Rect& corner);
+  // From now on the popup follows its owner. The owner calls it once its first frame is on the
+  // screen: decoding and drawing the shadow must not delay that frame.
+  void Start() {
+    m_started = true;
+    Update(true);
+  }
+  bool IsStarted() const { return m_started; }
   // Follows the owner's place, size and visibility; redraws when the size changed or `redraw`.
   void Update(bool redraw = false);
-  void Destroy() { m_window.reset(); }
+  void Destroy() {
+    m_window.reset();
+    m_started = false;
+  }
   HWND GetHWND() const { return m_window.get(); }
   // The image is looked up at the owner's scale in its cache; called when the scale changed.
   void SetImageSource(ImageCache* images, int scale) {
@@ -36,6 +46,7 @@ class ShadowWindow {
 
   UniqueWindow m_window;
   HWND m_owner = nullptr;
+  bool m_started = false;
   ImageSpec m_image;
   int m_size = 0;
   Rect m_corner;

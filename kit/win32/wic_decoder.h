@@ -1,0 +1,17 @@
+// The system's imaging component (WIC) as an image decoder: the yardstick that the kit's own PNG
+// decoder is checked and measured against. One imaging factory serves the whole process. The
+// calling thread must have initialised COM.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "kit/win32/pixel_surface.h"
+
+namespace kit {
+
+// Premultiplied 32-bit BGRA, converted by WIC; nothing when the bytes are no decodable image.
+std::optional<PixelImage> DecodeImageWithWic(const std::vector<uint8_t>& bytes);
+
+}  // namespace kit
