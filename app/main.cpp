@@ -3,12 +3,23 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <cstdlib>
+#include <exception>
+
 #include "app/main_wnd.h"
 #include "app/process_hardening.h"
 #include "common/system_library.h"
 #include "kit/win32/dpi.h"
 #include "kit/win32/paint_manager.h"
 #include "pipeline/messages.h"
+
+// An exception that nothing catches ends the process through abort(), as with the runtime's
+// own default handler, but without that handler's report to a console this program does not
+// have: the report's demangler alone would make the file some 45 KB bigger. Defining the
+// default handler here keeps the runtime's own out of the link.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
 
 namespace {
 

@@ -14,6 +14,26 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# One self-contained .exe: no libstdc++, libgcc or winpthread DLL beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# A download stub is small: optimised for size, every function and datum in its own section so
+# that the linker drops what nothing uses.
+get_filename_component(PH_TOOLCHAIN_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+set(ph_sections "-ffunction-sections -fdata-sections")
+# The same source gives the same bytes from any folder: no source or build path in the code
+# (the build folder, inside or outside the source, is named last so that it wins).
+set(ph_prefix_maps "-ffile-prefix-map=${PH_TOOLCHAIN_SOURCE_DIR}/=")
+if(CMAKE_BINARY_DIR)
+  string(APPEND ph_prefix_maps " -ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
+endif()
+set(CMAKE_C_FLAGS_INIT "${ph_sections} ${ph_prefix_maps}")
+set(CMAKE_CXX_FLAGS_INIT "${ph_sections} ${ph_prefix_maps}")
+# CMake would add -O3 after an _INIT value: the cache entries are set first instead.
+set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING "Flags of a release build")
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING "Flags of a release build")
+# One self-contained .exe: no libstdc++, libgcc or winpthread DLL beside it. No time stamp in
+# the PE header, and unreferenced sections are dropped.
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp -Wl,--gc-sections")
+# windres: the resource compiler writes no time stamp of its own; the preprocessor runs through
+# the same compiler, so it sees the same prefix maps.
 add_compile_definitions(UNICODE _UNICODE WINVER=0x0A00 _WIN32_WINNT=0x0A00 NOMINMAX WIN32_LEAN_AND_MEAN)

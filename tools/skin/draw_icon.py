@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """Writes the program icon: draw_icon.py [out.ico] (default: resources/pixelharbour.ico).
 
-The artwork is the skin's logo, drawn afresh at each size. The 256-pixel image is stored as
-PNG, as Windows expects for that size; the others as 32-bit DIBs with alpha, which every
-Windows version reads.
+The artwork is the skin's logo, drawn afresh at each size. The large images (48 pixels and
+up) are stored as PNG, which takes a fraction of the room and which Windows reads in icons since
+Vista, the oldest system the program loads on (it imports Vista functions). The small ones, the
+32 and 16 pixels that the window loads for its own icons, stay 32-bit DIBs with alpha, which
+every Windows version reads.
 """
 import os
 import struct
@@ -13,6 +15,7 @@ import artwork
 from png_writer import encode_png
 
 ICON_SIZES = (256, 128, 64, 48, 32, 16)
+LARGEST_DIB = 32
 
 
 def dib_image(image):
@@ -42,7 +45,7 @@ def icon_file():
     images = []
     for size in ICON_SIZES:
         picture = artwork.logo((size, size))
-        images.append((size, encode_png(picture) if size == 256 else dib_image(picture)))
+        images.append((size, encode_png(picture) if size > LARGEST_DIB else dib_image(picture)))
     out = [struct.pack("<HHH", 0, 1, len(images))]
     offset = 6 + 16 * len(images)
     for size, data in images:
