@@ -1,0 +1,65 @@
+# Builds the program a second time, in another build folder with the same source and settings,
+# and checks that both builds gave the same bytes and that neither folder's path is inside.
+#   cmake -DEXE=<built exe> -DSOURCE_DIR=<source> -DBUILD_DIR=<its build folder>
+#         -DSECOND_DIR=<second build folder> -DTARGET=<exe target>
+#         -DSETTINGS=<cache entries, ";"-separated NAME=VALUE> -P reproducible_build.cmake
+foreach(var EXE SOURCE_DIR BUILD_DIR SECOND_DIR TARGET)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "reproducible_build: ${var} is not set")
+  endif()
+endforeach()
+
+set(args)
+foreach(setting IN LISTS SETTINGS)
+  list(APPEND args "-D${setting}")
+endforeach()
+file(REMOVE_RECURSE "${SECOND_DIR}")
+execute_process(COMMAND ${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${SECOND_DIR}" ${args}
+                RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "configuring the second build failed:\n${errors}")
+endif()
+cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
+execute_process(COMMAND ${CMAKE_COMMAND} --build "${SECOND_DIR}" --target ${TARGET} -j ${jobs}
+                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the second build failed:\n${output}")
+endif()
+
+get_filename_component(name "${EXE}" NAME)
+file(GLOB_RECURSE second "${SECOND_DIR}/*/${name}")
+if(NOT second)
+  message(FATAL_ERROR "the second build made no ${name}")
+endif()
+file(SHA256 "${EXE}" first_hash)
+file(SHA256 "${second}" second_hash)
+if(NOT first_hash STREQUAL second_hash)
+  message(FATAL_ERROR "${EXE} and ${second} differ (${first_hash} / ${second_hash})")
+endif()
+
+# Neither folder may appear in the file, as bytes or as UTF-16.
+file(READ "${EXE}" bytes HEX)
+foreach(dir "${SOURCE_DIR}" "${BUILD_DIR}" "${SECOND_DIR}")
+  string(HEX "${dir}" narrow)
+  string(REGEX REPLACE "(..)" "\\100" wide "${narrow}")
+  foreach(form narrow wide)
+    set(rest "${bytes}")
+    set(base 0)
+    while(TRUE)
+      string(FIND "${rest}" "${${form}}" at)
+      if(at LESS 0)
+        break()
+      endif()
+      # A match at an odd hex digit straddles two bytes: not the text.
+      math(EXPR odd "(${base} + ${at}) % 2")
+      if(odd EQUAL 0)
+        message(FATAL_ERROR "${EXE} holds the path ${dir} (${form})")
+      endif()
+      math(EXPR skip "${at} + 1")
+      string(SUBSTRING "${rest}" ${skip} -1 rest)
+      math(EXPR base "${base} + ${skip}")
+    endwhile()
+  endforeach()
+endforeach()
+file(REMOVE_RECURSE "${SECOND_DIR}")
+message(STATUS "${name}: the same ${first_hash} from ${BUILD_DIR} and ${SECOND_DIR}")
