@@ -11,13 +11,20 @@ namespace {
 // Enough for the states of one control at two sizes; older sizes are dropped first.
 constexpr size_t kSizesPerImage = 4;
 
+using DecodedMembers =
+    std::map<std::pair<const ResourceStore*, std::wstring>, std::shared_ptr<const PixelImage>>;
+
 // Decoded members of the process, keyed by store and member name; a member that is missing or
 // does not decode is remembered as nullptr, so it is not read again either.
+DecodedMembers& Decoded() {
+  static DecodedMembers decoded;
+  return decoded;
+}
+
 std::shared_ptr<const PixelImage> DecodedMember(const ResourceStore& store,
                                                 const std::wstring& member) {
-  using Key = std::pair<const ResourceStore*, std::wstring>;
-  static std::map<Key, std::shared_ptr<const PixelImage>> decoded;
-  Key key{&store, member};
+  DecodedMembers& decoded = Decoded();
+  DecodedMembers::key_type key{&store, member};
   auto it = decoded.find(key);
   if (it == decoded.end()) {
     std::shared_ptr<const PixelImage> image;
@@ -32,6 +39,8 @@ std::shared_ptr<const PixelImage> DecodedMember(const ResourceStore& store,
 }
 
 }  // namespace
+
+size_t DecodedMemberCount() { return Decoded().size(); }
 
 ImageCache::Entry* ImageCache::Find(std::wstring_view name, int scale) {
   if (name.empty()) return nullptr;

@@ -17,6 +17,9 @@ namespace kit {
 
 class ResourceStore;
 
+// How many archive members the process has decoded (or failed to) so far.
+size_t DecodedMemberCount();
+
 class ImageCache {
  public:
   explicit ImageCache(const ResourceStore& store) : m_store(store) {}

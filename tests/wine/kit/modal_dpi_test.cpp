@@ -4,6 +4,7 @@
 #include "kit/core/controls/control_ui.h"
 #include "kit/core/window_model.h"
 #include "kit/win32/dpi.h"
+#include "kit/win32/image_cache.h"
 #include "kit/win32/shadow_window.h"
 #include "kit_test_support.h"
 
@@ -128,6 +129,44 @@ TEST_F(DpiTest, ScaleChangeDropsTheCachedImages) {
   EXPECT_EQ(ClientPixel(window.GetHWND(), 40, 116), 0x333333u);
 }
 
+TEST_F(DpiTest, SetDpiAtTheScaleInUseChangesNothing) {
+  PumpPending();
+  const HWND hwnd = window.GetHWND();
+  const RECT before = WindowRect(hwnd);
+  const size_t cached = window.PM().GetCachedImageCount();
+  const HFONT font = window.PM().GetFont(2);
+  ASSERT_GT(cached, 0u);
+  window.PM().SetDPI(96);
+  EXPECT_EQ(window.PM().GetScale(), 100);
+  const RECT after = WindowRect(hwnd);
+  EXPECT_TRUE(::EqualRect(&before, &after));
+  EXPECT_EQ(window.PM().GetCachedImageCount(), cached);
+  EXPECT_EQ(window.PM().GetFont(2), font);
+  EXPECT_FALSE(window.PM().Model().IsLayoutNeeded());
+  EXPECT_FALSE(::GetUpdateRect(hwnd, nullptr, FALSE));
+}
+
+TEST_F(DpiTest, ImagesAreDecodedOncePerScaleForTheWholeProcess) {
+  PumpPending();
+  // Whatever this process decoded before, the images at 100 % and 200 % are decoded now.
+  window.PM().SetDPI(192);
+  ::UpdateWindow(window.GetHWND());
+  const size_t at200 = kit::DecodedMemberCount();
+  window.PM().SetDPI(96);
+  ::UpdateWindow(window.GetHWND());
+  window.PM().SetDPI(192);
+  ::UpdateWindow(window.GetHWND());
+  // A second window of the same layout draws the same images.
+  TestWindow other{L"kitTest.xml"};
+  ASSERT_NE(other.CreateAt(400, 60), nullptr);
+  ::ShowWindow(other.GetHWND(), SW_SHOW);
+  other.PM().SetDPI(192);
+  ::UpdateWindow(other.GetHWND());
+  PumpPending();
+  EXPECT_EQ(ClientPixel(other.GetHWND(), 40, 116), 0x333333u);  // icon_nor@200.png's ring
+  EXPECT_EQ(kit::DecodedMemberCount(), at200);
+}
+
 TEST_F(DpiTest, MaximisedWindowKeepsItsSize) {
   ::ShowWindow(window.GetHWND(), SW_MAXIMIZE);
   PumpPending();
@@ -171,6 +210,28 @@ TEST_F(ShadowTest, IsAnOwnedClickThroughLayeredPopupJustBehindTheWindow) {
   // (Windows: above it). Its middle is empty, so the window shows through either way.
   EXPECT_TRUE(::GetWindow(window.GetHWND(), GW_HWNDNEXT) == shadow ||
               ::GetWindow(window.GetHWND(), GW_HWNDPREV) == shadow);
+}
+
+// The whole first frame is there as soon as the window is shown, before any message is
+// dispatched; the shadow comes after it.
+TEST(FirstFrame, IsPaintedAsTheWindowIsShownAndTheShadowFollows) {
+  TestWindow window{L"kitTest.xml"};
+  ASSERT_NE(window.CreateAt(160, 180), nullptr);
+  const HWND hwnd = window.GetHWND();
+  const HWND shadow = window.PM().GetShadowWindow();
+  ASSERT_NE(shadow, nullptr);
+  ::ShowWindow(hwnd, SW_SHOW);
+  EXPECT_EQ(ClientPixel(hwnd, 90, 60), 0x1C91FFu);    // the button
+  EXPECT_EQ(ClientPixel(hwnd, 150, 30), 0xFFFFFFu);   // the background
+  EXPECT_EQ(ClientPixel(hwnd, 240, 165), 0xFF7F7Fu);  // half-transparent red over white
+  EXPECT_FALSE(::GetUpdateRect(hwnd, nullptr, FALSE));
+  EXPECT_FALSE(::IsWindowVisible(shadow));
+  PumpPending();
+  EXPECT_TRUE(::IsWindowVisible(shadow));
+  const RECT rc = WindowRect(shadow);
+  EXPECT_EQ(rc.left, 160 - 14);
+  EXPECT_EQ(rc.top, 180 - 14);
+  EXPECT_EQ(rc.right, 160 + 300 + 14);
 }
 
 TEST_F(ShadowTest, FollowsMovesAndSizeAndHidesWithTheWindow) {
