@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "kit/win32/pixel_surface.h"
+#include "kit/core/pixel_surface.h"
 
 namespace kit {
 
