@@ -1,8 +1,8 @@
 // Start-up time of the wizard against a bare Win32 window, measured in the same run: from
 // CreateProcess until the window's known colour is on the screen (its first paint). Each run
-// alternates the two programs for a number of rounds; before every round the pointer is moved
+// alternates the two programs for a number of rounds; before every start the pointer is moved
 // to the screen's far corner, since a pointer resting on the install button would change its
-// colour. Prints each round, min / median / max per run and program, the ratio of the medians
+// colour, and the system gets a moment to finish with the program before. Prints each round, min / median / max per run and program, the ratio of the medians
 // per run and over all runs, and the file sizes.
 //
 //   startup_bench <pixelharbour_installer.exe> <bare_window.exe> [rounds [runs]]
@@ -25,6 +25,7 @@ struct Subject {
 
 constexpr COLORREF kColour = RGB(0x1C, 0x91, 0xFF);  // the install button's fill; the bare fill
 constexpr DWORD kGiveUpMs = 30000;
+constexpr DWORD kSettleMs = 300;
 
 double Now() {
   static LARGE_INTEGER frequency = [] {
@@ -43,9 +44,11 @@ bool Near(COLORREF a, COLORREF b) {
          close(GetBValue(a), GetBValue(b));
 }
 
-// Away from both windows, which open in the middle of the screen.
-void ParkPointer() {
+// Before each start: the pointer away from both windows, which open in the middle of the
+// screen, and a pause in which the system finishes with the program before.
+void Prepare() {
   SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+  Sleep(kSettleMs);
 }
 
 // Milliseconds from process creation to the probe showing the colour; negative on failure.
@@ -130,9 +133,9 @@ int wmain(int argc, wchar_t** argv) {
     for (int round = 1; round <= rounds; ++round) {
       // Alternate which program goes first, so neither always follows the other.
       const bool bareFirst = round % 2 == 1;
-      ParkPointer();
+      Prepare();
       const double first = MeasureOnce(bareFirst ? bare : wizard);
-      ParkPointer();
+      Prepare();
       const double second = MeasureOnce(bareFirst ? wizard : bare);
       const double b = bareFirst ? first : second;
       const double w = bareFirst ? second : first;

@@ -122,7 +122,7 @@ struct CPaintManagerUI::Impl : IWindowHost {
                area.top, SRCCOPY);
     }
     ::EndPaint(window, &ps);
-    if (shadow.GetHWND() != nullptr && !shadow.IsStarted() && !shadowStartPosted) {
+    if (shadow.IsPending() && !shadowStartPosted) {
       shadowStartPosted = ::PostMessageW(window, ShadowStartMessage(), 0, 0) != FALSE;
     }
   }
@@ -307,7 +307,8 @@ bool CPaintManagerUI::LoadLayout(std::wstring_view skinFile) {
   const WindowAttributes& a = m_impl->model.GetWindowAttributes();
   if (a.showShadow && m_impl->window != nullptr) {
     m_impl->shadow.SetImageSource(&m_impl->images, m_impl->model.GetScale());
-    m_impl->shadow.Create(m_impl->window, a.shadowImage, a.shadowSize, a.shadowCorner.value_or(Rect{}));
+    m_impl->shadow.Configure(m_impl->window, a.shadowImage, a.shadowSize,
+                             a.shadowCorner.value_or(Rect{}));
   }
   m_impl->UpdateShape();
   Invalidate();

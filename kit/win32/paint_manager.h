@@ -80,7 +80,8 @@ class CPaintManagerUI {
   void RemoveMessageFilter(IMessageFilterUI* filter);
 
   // --- what the window shows, for its tests and tools ---
-  HWND GetShadowWindow() const;     // nullptr without a drop shadow
+  // nullptr without a drop shadow, and until the window's first frame is painted.
+  HWND GetShadowWindow() const;
   HWND GetNativeEditWindow() const; // the system edit box while a CEditUI is edited
   // The GDI font that text of this font id is drawn with at the current scale.
   HFONT GetFont(int fontId);

@@ -27,17 +27,23 @@ Rect WindowRectOf(HWND window) {
 
 }  // namespace
 
-bool ShadowWindow::Create(HWND owner, const ImageSpec& image, int size, const Rect& corner) {
-  if (!RegisterShadowClass()) return false;
+void ShadowWindow::Configure(HWND owner, const ImageSpec& image, int size, const Rect& corner) {
+  m_window.reset();
   m_owner = owner;
   m_started = false;
   m_image = image;
   m_size = size;
   m_corner = corner;
+  m_drawn = Size{};
+}
+
+void ShadowWindow::Start() {
+  if (m_owner == nullptr || m_started || !RegisterShadowClass()) return;
   m_window.reset(::CreateWindowExW(
       WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kShadowWindowClass,
-      L"", WS_POPUP, 0, 0, 0, 0, owner, nullptr, ::GetModuleHandleW(nullptr), nullptr));
-  return static_cast<bool>(m_window);
+      L"", WS_POPUP, 0, 0, 0, 0, m_owner, nullptr, ::GetModuleHandleW(nullptr), nullptr));
+  m_started = static_cast<bool>(m_window);
+  Update(true);
 }
 
 void ShadowWindow::Update(bool redraw) {

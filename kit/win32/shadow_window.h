@@ -19,22 +19,22 @@ class ShadowWindow {
   ShadowWindow(const ShadowWindow&) = delete;
   ShadowWindow& operator=(const ShadowWindow&) = delete;
 
-  // Creates the popup for `owner`, hidden until Start.
-  bool Create(HWND owner, const ImageSpec& image, int size, const Rect& corner);
-  // From now on the popup follows its owner. The owner calls it once its first frame is on the
-  // screen: decoding and drawing the shadow must not delay that frame.
-  void Start() {
-    m_started = true;
-    Update(true);
-  }
+  // The shadow that `owner` is to have; the popup itself is made by Start.
+  void Configure(HWND owner, const ImageSpec& image, int size, const Rect& corner);
+  // Configured, not started yet.
+  bool IsPending() const { return m_owner != nullptr && !m_started; }
+  // Makes the popup, which from now on follows its owner. The owner calls it once its first
+  // frame is on the screen: making and drawing the shadow must not delay that frame.
+  void Start();
   bool IsStarted() const { return m_started; }
   // Follows the owner's place, size and visibility; redraws when the size changed or `redraw`.
   void Update(bool redraw = false);
   void Destroy() {
     m_window.reset();
+    m_owner = nullptr;
     m_started = false;
   }
-  HWND GetHWND() const { return m_window.get(); }
+  HWND GetHWND() const { return m_window.get(); }  // nullptr until started
   // The image is looked up at the owner's scale in its cache; called when the scale changed.
   void SetImageSource(ImageCache* images, int scale) {
     m_images = images;

@@ -218,15 +218,16 @@ TEST(FirstFrame, IsPaintedAsTheWindowIsShownAndTheShadowFollows) {
   TestWindow window{L"kitTest.xml"};
   ASSERT_NE(window.CreateAt(160, 180), nullptr);
   const HWND hwnd = window.GetHWND();
-  const HWND shadow = window.PM().GetShadowWindow();
-  ASSERT_NE(shadow, nullptr);
+  EXPECT_EQ(window.PM().GetShadowWindow(), nullptr);
   ::ShowWindow(hwnd, SW_SHOW);
   EXPECT_EQ(ClientPixel(hwnd, 90, 60), 0x1C91FFu);    // the button
   EXPECT_EQ(ClientPixel(hwnd, 150, 30), 0xFFFFFFu);   // the background
   EXPECT_EQ(ClientPixel(hwnd, 240, 165), 0xFF7F7Fu);  // half-transparent red over white
   EXPECT_FALSE(::GetUpdateRect(hwnd, nullptr, FALSE));
-  EXPECT_FALSE(::IsWindowVisible(shadow));
+  EXPECT_EQ(window.PM().GetShadowWindow(), nullptr);
   PumpPending();
+  const HWND shadow = window.PM().GetShadowWindow();
+  ASSERT_NE(shadow, nullptr);
   EXPECT_TRUE(::IsWindowVisible(shadow));
   const RECT rc = WindowRect(shadow);
   EXPECT_EQ(rc.left, 160 - 14);
