@@ -12,6 +12,7 @@
 #include "app/wizard_sizing.h"
 #include "common/build_settings.h"
 #include "common/clock.h"
+#include "common/decimal_text.h"
 #include "common/system_handles.h"
 #include "common/trace.h"
 #include "kit/core/controls/button_ui.h"
@@ -279,7 +280,7 @@ void CMainWnd::InstallStart() {
 
 void CMainWnd::ShowProgress(int percent) {
   if (m_progressInstall) m_progressInstall->SetValue(percent);
-  if (m_progressLabel) m_progressLabel->SetText(std::to_wstring(percent) + L"%");
+  if (m_progressLabel) m_progressLabel->SetText(DecimalText(percent) + L"%");
   TraceFormat(kTraceCapacity, L"Progress value: %d\n", percent);
 }
 

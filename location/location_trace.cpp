@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/decimal_text.h"
 #include "common/trace_line.h"
 
 namespace ph {
@@ -15,11 +16,11 @@ std::wstring TraceLine(const wchar_t* lead, const std::wstring& path) {
 }
 
 std::wstring TraceLine(const wchar_t* lead, std::int32_t code) {
-  return FitTraceLine(lead + std::to_wstring(code) + L"\n");
+  return FitTraceLine(lead + ph::DecimalText(code) + L"\n");
 }
 
 std::wstring TraceLine(const wchar_t* lead, const std::wstring& path, std::int32_t code) {
-  return FitTraceLine(lead + path + L", 错误码: " + std::to_wstring(code) + L"\n");
+  return FitTraceLine(lead + path + L", 错误码: " + ph::DecimalText(code) + L"\n");
 }
 
 }  // namespace ph

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "common/decimal_text.h"
 #include "kit/core/resource_store.h"
 #include "kit/core/text.h"
 
@@ -197,7 +198,7 @@ ImageSpec ParseImage(std::string_view value) {
 
 std::wstring ScaleVariantName(std::wstring_view name, int scale) {
   if (scale == 100) return std::wstring(name);
-  const std::wstring insert = L"@" + std::to_wstring(scale) + L".";
+  const std::wstring insert = L"@" + ph::DecimalText(scale) + L".";
   std::wstring out;
   out.reserve(name.size() + insert.size());
   for (wchar_t c : name) {
