@@ -11,10 +11,13 @@
 #include <iterator>
 #include <vector>
 
+#include "bench/bench_figures.h"
 #include "kit/win32/paint_manager.h"
 #include "kit/win32/window_impl_base.h"
 
 namespace {
+
+using bench::Now;
 
 class BenchWindow : public kit::WindowImplBase {
  public:
@@ -24,17 +27,6 @@ class BenchWindow : public kit::WindowImplBase {
   const wchar_t* GetWindowClassName() const override { return L"KitBenchWindow"; }
   std::wstring GetSkinFile() override { return L"installDlg.xml"; }
 };
-
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    ::QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  ::QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
 
 void Pump() {
   MSG msg;

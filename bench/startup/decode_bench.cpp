@@ -16,26 +16,20 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_figures.h"
 #include "kit/core/resource_store.h"
 #include "kit/win32/png_decoder.h"
 #include "kit/win32/wic_decoder.h"
 
 namespace {
 
+using bench::Now;
+using bench::Spread;
+using bench::SpreadOf;
+
 // What the options page and its shadow draw at 100 %.
 constexpr const wchar_t* kFirstFrame[] = {L"bk_shadow.png", L"img/logo.png", L"img/Group_nor.png",
                                           L"img/icon_close_nor.png", L"img/icon_nor.png"};
-
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    ::QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  ::QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
 
 bool OpenSkin(const wchar_t* path) {
   std::ifstream file(path, std::ios::binary);
@@ -83,17 +77,6 @@ double RunChild(const std::wstring& self, const std::wstring& skin, const wchar_
   }
   ::CloseHandle(process.hProcess);
   return code == 0 ? -1 : code / 1000.0;
-}
-
-struct Spread {
-  double min, median, max;
-};
-
-Spread SpreadOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-  return Spread{values.front(), median, values.back()};
 }
 
 }  // namespace

@@ -13,7 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_figures.h"
+
 namespace {
+
+using bench::Now;
+using bench::Spread;
+using bench::SpreadOf;
 
 struct Subject {
   const wchar_t* label;
@@ -26,17 +32,6 @@ struct Subject {
 constexpr COLORREF kColour = RGB(0x1C, 0x91, 0xFF);  // the install button's fill; the bare fill
 constexpr DWORD kGiveUpMs = 30000;
 constexpr DWORD kSettleMs = 300;
-
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
 
 bool Near(COLORREF a, COLORREF b) {
   auto close = [](int x, int y) { return x - y <= 12 && y - x <= 12; };
@@ -83,17 +78,6 @@ double MeasureOnce(const Subject& subject) {
   }
   CloseHandle(process.hProcess);
   return painted;
-}
-
-struct Spread {
-  double min, median, max;
-};
-
-Spread SpreadOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-  return Spread{values.front(), median, values.back()};
 }
 
 void PrintSpread(const char* what, const Spread& bare, const Spread& wizard) {
