@@ -36,13 +36,36 @@ TEST(BuildFullSetupParameters, SixSwitchesInOrderWithTheFolderVerbatim) {
       {Choices(true, true, false, true, L"E:\\游戏\\像素港湾"),
        L"/silent /desktop=true /taskbar=true /startmenu=false /agree=true "
        L"/directory=\"E:\\游戏\\像素港湾\""},
-      {Choices(true, true, true, true, L"D:\\Pixelharbour\\"),
-       L"/silent /desktop=true /taskbar=true /startmenu=true /agree=true "
-       L"/directory=\"D:\\Pixelharbour\\\""},
       {Choices(true, true, true, true, L" C:\\a "),
        L"/silent /desktop=true /taskbar=true /startmenu=true /agree=true /directory=\" C:\\a \""},
   };
   for (const auto& c : cases) EXPECT_EQ(BuildFullSetupParameters(c.choices), c.line);
+}
+
+// The switch as the parameters end: backslashes doubled only where the command-line rules would
+// otherwise read them as escaping a quote, so the full setup reads the folder's own text.
+TEST(BuildFullSetupParameters, DirectorySwitchReadsBackAsTheSameFolder) {
+  const struct {
+    std::wstring folder;
+    std::wstring directorySwitch;
+  } cases[] = {
+      {L"C:\\Apps", L"/directory=\"C:\\Apps\""},
+      {L"C:\\Apps\\", L"/directory=\"C:\\Apps\\\\\""},
+      {L"C:\\Apps\\\\", L"/directory=\"C:\\Apps\\\\\\\\\""},
+      // A drive root stays a root: C: alone would be the drive's current folder.
+      {L"C:\\", L"/directory=\"C:\\\\\""},
+      {L"\\\\server\\share\\", L"/directory=\"\\\\server\\share\\\\\""},
+      {L"D:\\游戏\\", L"/directory=\"D:\\游戏\\\\\""},
+      {L"", L"/directory=\"\""},
+      // Windows folders hold no quote; should one get here, it stays inside the switch.
+      {L"C:\\a\" /x \"", L"/directory=\"C:\\a\\\" /x \\\"\""},
+      {L"C:\\a\\\"b", L"/directory=\"C:\\a\\\\\\\"b\""},
+  };
+  const std::wstring head = L"/silent /desktop=true /taskbar=true /startmenu=true /agree=true ";
+  for (const auto& c : cases) {
+    EXPECT_EQ(BuildFullSetupParameters(Choices(true, true, true, true, c.folder)),
+              head + c.directorySwitch);
+  }
 }
 
 }  // namespace
