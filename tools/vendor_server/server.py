@@ -27,7 +27,8 @@ Faults:
 "chunk" and "delay" pace any route's body. Inline bodies may hold "{port}", replaced by the
 listening port. Paths without a route answer with the stock 404 page.
 
-HEAD answers with GET's status and headers and no body. Every request becomes one JSON line in
+HEAD answers with GET's status and headers and no body, taking a file's length from the file
+system without reading it; GET streams the body. Every request becomes one JSON line in
 the log: method, path, the headers of interest, status and the body bytes sent. The server prints
 "READY <port>" (and writes the port to --ready-file) once it listens, and stops after --lifetime
 seconds or on a request for /__shutdown.
@@ -35,6 +36,7 @@ seconds or on a request for /__shutdown.
 
 import argparse
 import http.server
+import io
 import json
 import os
 import socket
@@ -93,16 +95,19 @@ class Route:
         if self.chunk <= 0:
             raise ConfigError("chunk must be positive")
 
-    def body(self, port):
-        # Read on every request: a test may replace the file between requests.
+    def open_body(self, port):
+        """The body as (length, readable stream). The file is opened on every request, since a
+        test may replace it between requests, and is streamed, never read whole."""
         if self.body_file:
-            with open(self.body_file, "rb") as f:
-                return f.read()
+            stream = open(self.body_file, "rb")
+            return os.fstat(stream.fileno()).st_size, stream
         if self.fault == "html404" and not self.inline:
-            return NOT_FOUND_PAGE
-        if isinstance(self.inline, str):
-            return self.inline.replace("{port}", str(port)).encode("utf-8")
-        raise ConfigError("body must be a string")
+            data = NOT_FOUND_PAGE
+        elif isinstance(self.inline, str):
+            data = self.inline.replace("{port}", str(port)).encode("utf-8")
+        else:
+            raise ConfigError("body must be a string")
+        return len(data), io.BytesIO(data)
 
 
 def default_routes(fullsetup):
@@ -188,10 +193,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body)
 
     def _send_route(self, route, send_body):
-        body = route.body(self.server.port)
+        length, stream = route.open_body(self.server.port)
+        with stream:
+            return self._send_body(route, length, stream, send_body)
+
+    def _send_body(self, route, length, stream, send_body):
         fault = route.fault
-        length = len(body)
-        limit = length  # body bytes to send
+        limit = length  # bytes of the body to send
+        tail = b""  # bytes sent after the body
         announce = length
         close = False
         if fault == "no_length":
@@ -203,8 +212,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             announce = int(route.announce) if route.announce is not None else length + 4096
             close = True
         elif fault == "extra_bytes":
-            body = body + bytes((i * 7 + 1) & 0xFF for i in range(route.extra))
-            limit = len(body)
+            tail = bytes((i * 7 + 1) & 0xFF for i in range(route.extra))
             close = True
         elif fault == "cut":
             limit = int(route.cut_after) if route.cut_after is not None else length // 2
@@ -226,12 +234,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return 0
 
         sent = 0
-        while sent < limit:
-            piece = body[sent:min(limit, sent + route.chunk)]
+        total = limit + len(tail)
+        while sent < total:
+            want = min(route.chunk, total - sent)
+            piece = b""
+            if sent < limit:
+                piece = stream.read(min(want, limit - sent))
+                if not piece:  # the file got shorter while it was sent
+                    break
+            if sent + len(piece) >= limit and len(piece) < want:
+                start = sent + len(piece) - limit
+                piece += tail[start:start + want - len(piece)]
             self.wfile.write(piece)
             self.wfile.flush()
             sent += len(piece)
-            if route.delay and sent < limit:
+            if route.delay and sent < total:
                 time.sleep(route.delay)
         self.wfile.flush()
         if fault == "cut":
