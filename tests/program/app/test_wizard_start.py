@@ -1,5 +1,6 @@
 """Start and end of the wizard: the start-up trace, one copy at a time, Alt+F4."""
 
+import time
 import unittest
 
 import phwine
@@ -28,6 +29,40 @@ class WizardStartTest(unittest.TestCase):
             self.assertEqual(second.trace_lines(), [])
             self.assertEqual(first.window(), before)
             self.assertTrue(first.program.running())
+
+    def test_copies_started_together_end_with_one_wizard(self):
+        for round_number in range(4):
+            with self.subTest(round=round_number), phwine.dpi(96):
+                copies = [phwine.start(wizard.exe()) for _ in range(2)]
+                try:
+                    ended = self.first_to_end(copies, 60)
+                    self.assertIsNotNone(ended, "both copies kept running")
+                    # The copy that lost ended before its own start-up, with status 0.
+                    self.assertEqual(ended.wait(10), 0)
+                    self.assertEqual(ended.trace_lines(), [])
+                    running = copies[1 - copies.index(ended)]
+                    running.wait_line(lambda l: l.startswith("setDPI: Updated m_currentDPI"), 60)
+                    time.sleep(1)  # time for a second window, should one come
+                    wizards = [w for w in phwine.list_windows()
+                               if (w.window_class, w.title) == (wizard.CLASS, wizard.TITLE)]
+                    self.assertEqual(len(wizards), 1, wizards)
+                    self.assertTrue(running.running())
+                    self.assertTrue(phwine.close_window(wizard.CLASS, wizard.TITLE))
+                    self.assertEqual(running.wait(30), 0)
+                finally:
+                    for copy in copies:
+                        copy.kill()
+                    phwine.wait_gone(wizard.CLASS, wizard.TITLE, 20)
+
+    @staticmethod
+    def first_to_end(programs, timeout):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for program in programs:
+                if not program.running():
+                    return program
+            time.sleep(0.05)
+        return None
 
     def test_arguments_and_show_commands_change_nothing(self):
         with phwine.dpi(96), Wizard.start(96, args=("/S", "--minimized")) as w:
