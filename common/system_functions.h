@@ -40,7 +40,10 @@ constexpr LONG kStatusProcedureNotFound = static_cast<LONG>(0xC000007AL);
   X(LoadSystemLibrary, L"wintrust.dll", WinVerifyTrust, TRUST_E_PROVIDER_UNKNOWN)              \
   X(LoadSystemLibrary, L"wintrust.dll", WTHelperProvDataFromStateData, nullptr)                \
   X(LoadSystemLibrary, L"wintrust.dll", WTHelperGetProvSignerFromChain, nullptr)               \
-  X(LoadSystemLibrary, L"crypt32.dll", CertGetNameStringW, 0)
+  X(LoadSystemLibrary, L"crypt32.dll", CertGetNameStringW, 0)                                  \
+  X(LoadSystemLibrary, L"crypt32.dll", CertVerifyTimeValidity, 1)                              \
+  X(LoadSystemLibrary, L"crypt32.dll", CryptEncodeObjectEx, FALSE)                             \
+  X(LoadSystemLibrary, L"crypt32.dll", CryptHashCertificate2, FALSE)
 
 // The function's address, looked up on first use (from any thread) and kept; nullptr when its
 // DLL or the function itself is missing. Each DLL is loaded only when one of its functions is

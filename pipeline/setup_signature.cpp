@@ -1,8 +1,11 @@
 #include "pipeline/setup_signature.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "common/build_settings.h"
 #include "common/system_functions.h"
-#include "pipeline/win_handles.h"
+#include "common/system_handles.h"
 
 namespace ph {
 
@@ -19,17 +22,73 @@ std::wstring SignerCommonName(PCCERT_CONTEXT certificate) {
   return name;
 }
 
-// The signer's chain status and certificate, read while the verifier's state is open.
+// The pin hashes the key's DER SubjectPublicKeyInfo, the bytes that openssl prints as a
+// certificate's public key: it stays the same for a certificate renewed on the same key.
+std::optional<KeyHash> PublicKeyHash(PCCERT_CONTEXT certificate) {
+  BYTE* encoded = nullptr;
+  DWORD size = 0;
+  if (!sys::CryptEncodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO,
+                                &certificate->pCertInfo->SubjectPublicKeyInfo,
+                                CRYPT_ENCODE_ALLOC_FLAG, nullptr, &encoded, &size)) {
+    return std::nullopt;
+  }
+  const LocalMemory encodedOwner(encoded);
+  KeyHash hash = {};
+  DWORD hashSize = static_cast<DWORD>(hash.size());
+  if (!sys::CryptHashCertificate2(L"SHA256", 0, nullptr, encoded, size, hash.data(), &hashSize) ||
+      hashSize != hash.size()) {
+    return std::nullopt;
+  }
+  return hash;
+}
+
+// A time stamp that the verifier checked dates the signature, so that it outlives the signer's
+// certificate; without one the signature is judged now. Windows reports a checked time stamp as
+// a counter signer and has built the chain at its time. Wine reports no counter signers (and
+// reads no RFC 3161 stamp) and builds the chain at the file's last-write time, which whoever
+// wrote the file chose.
+FILETIME SignatureTime(const CRYPT_PROVIDER_SGNR& signer) {
+  if (signer.csCounterSigners > 0 && signer.pasCounterSigners &&
+      signer.pasCounterSigners[0].dwError == ERROR_SUCCESS) {
+    return signer.sftVerifyAsOf;
+  }
+  FILETIME now = {};
+  GetSystemTimeAsFileTime(&now);
+  return now;
+}
+
+bool ChainValidAt(const CERT_CHAIN_CONTEXT& chain, FILETIME time) {
+  if (chain.cChain == 0 || !chain.rgpChain[0] || chain.rgpChain[0]->cElement == 0) return false;
+  const CERT_SIMPLE_CHAIN& simple = *chain.rgpChain[0];
+  for (DWORD i = 0; i < simple.cElement; ++i) {
+    const PCCERT_CONTEXT certificate = simple.rgpElement[i]->pCertContext;
+    if (!certificate || sys::CertVerifyTimeValidity(&time, certificate->pCertInfo) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The signer's chain and certificate, read while the verifier's state is open.
 void ReadSigner(HANDLE stateData, SignatureFindings& findings) {
   if (!stateData) return;
   CRYPT_PROVIDER_DATA* const provider = sys::WTHelperProvDataFromStateData(stateData);
   if (!provider) return;
   CRYPT_PROVIDER_SGNR* const signer = sys::WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0);
   if (!signer) return;
-  if (signer->pChainContext) findings.chainError = signer->pChainContext->TrustStatus.dwErrorStatus;
+  if (signer->pChainContext) {
+    findings.chainError = signer->pChainContext->TrustStatus.dwErrorStatus;
+    findings.validAtSignatureTime = ChainValidAt(*signer->pChainContext, SignatureTime(*signer));
+  }
   if (signer->csCertChain > 0 && signer->pasCertChain && signer->pasCertChain[0].pCert) {
     findings.signer = SignerCommonName(signer->pasCertChain[0].pCert);
+    findings.signerKey = PublicKeyHash(signer->pasCertChain[0].pCert);
   }
+}
+
+bool CarriesPinnedKey(const SignatureFindings& findings) {
+  return findings.signerKey && std::equal(findings.signerKey->begin(), findings.signerKey->end(),
+                                          std::begin(settings::kRequiredSignerKey));
 }
 
 }  // namespace
@@ -66,12 +125,20 @@ SignatureFindings InspectSignature(HANDLE file, const std::wstring& path) {
 }
 
 // Wine accepts a signature whose chain ends in an untrusted root (Windows does not); the
-// signer's chain status tells them apart on both.
+// signer's chain status tells them apart on both. Its time validity is judged at the
+// signature's own time instead.
 bool IsTrustedSignature(const SignatureFindings& findings) {
   if (findings.result != ERROR_SUCCESS) return false;
-  if (!findings.chainError || *findings.chainError != CERT_TRUST_NO_ERROR) return false;
-  if (settings::kRequiredSigner[0] == L'\0') return true;
-  return findings.signer && *findings.signer == settings::kRequiredSigner;
+  if (!findings.chainError ||
+      (*findings.chainError & ~CERT_TRUST_IS_NOT_TIME_VALID) != CERT_TRUST_NO_ERROR) {
+    return false;
+  }
+  if (!findings.validAtSignatureTime) return false;
+  if (settings::kRequiredSigner[0] != L'\0' &&
+      !(findings.signer && *findings.signer == settings::kRequiredSigner)) {
+    return false;
+  }
+  return !settings::kSignerKeyPinned || CarriesPinnedKey(findings);
 }
 
 bool IsTrustedSetup(HANDLE file, const std::wstring& path) {

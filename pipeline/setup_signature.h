@@ -1,14 +1,19 @@
-// Whether a downloaded full setup may be started: a valid Authenticode signature, a signer
-// chain that ends in a trusted root with no error, and (when the build names one) the expected
-// publisher as the signer's common name.
+// Whether a downloaded full setup may be started: a valid Authenticode signature; a signer
+// chain that ends in a trusted root with no error, every certificate of it valid at the time of a
+// checked time stamp or, without one, now; and the expected publisher as the signer's common name
+// and its pinned public key, as far as the build names them.
 #pragma once
 
 #include <windows.h>
 
+#include <array>
 #include <optional>
 #include <string>
 
 namespace ph {
+
+// SHA-256 of a public key's DER SubjectPublicKeyInfo.
+using KeyHash = std::array<unsigned char, 32>;
 
 // What the verification found; the decision below is taken on it alone, and the diagnostic
 // probe prints it.
@@ -16,6 +21,10 @@ struct SignatureFindings {
   LONG result = TRUST_E_NOSIGNATURE;        // WinVerifyTrust's answer
   std::optional<DWORD> chainError;          // the signer chain's error status, if there is a signer
   std::optional<std::wstring> signer;       // the signing certificate's common name
+  std::optional<KeyHash> signerKey;         // the hash of the signing certificate's public key
+  // Every certificate of the signer's chain valid at the signature's time: a checked time
+  // stamp's, else now (never the file's last-write time, at which Wine judges the chain).
+  bool validAtSignatureTime = false;
 };
 
 // Verifies through the open handle, so that what is checked is the file the caller holds.

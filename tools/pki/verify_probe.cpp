@@ -1,11 +1,12 @@
 // Prints what the stub's own signature check finds in a file, through the same calls the
 // download worker makes: WinVerifyTrust's result, the signer chain's error status, the signer's
-// common name and the verdict. Wine accepts signers whose chain ends in an untrusted root; the
-// chain status shows them, and the verdict refuses them.
+// common name, the SHA-256 of its public key, whether its chain is valid at the signature's time,
+// and the verdict (with this tree's signer settings). Wine accepts signers whose chain ends in an
+// untrusted root; the chain status shows them, and the verdict refuses them.
 //
 // usage: verify_probe <file>
 // output: result=0x........ / chain_error=0x........|none / signer=<CN, UTF-8>|none /
-//         trusted=yes|no
+//         signer_key=<64 hex digits>|none / valid_at_signature_time=yes|no / trusted=yes|no
 #include <windows.h>
 
 #include <fcntl.h>
@@ -39,6 +40,14 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("signer=%s\n", ph::WideToUtf8(*findings.signer).c_str());
   else
     std::printf("signer=none\n");
+  if (findings.signerKey) {
+    std::printf("signer_key=");
+    for (const unsigned char byte : *findings.signerKey) std::printf("%02x", byte);
+    std::printf("\n");
+  } else {
+    std::printf("signer_key=none\n");
+  }
+  std::printf("valid_at_signature_time=%s\n", findings.validAtSignatureTime ? "yes" : "no");
   std::printf("trusted=%s\n", ph::IsTrustedSignature(findings) ? "yes" : "no");
   return 0;
 }

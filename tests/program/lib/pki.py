@@ -1,14 +1,17 @@
 """The test PKI of a build tree (tools/pki): where it lives, making it, signing with it."""
 
+import calendar
+import hashlib
 import os
 import re
 import subprocess
+import time
 
 SOURCE_DIR = os.environ.get("PH_SOURCE_DIR") or os.path.abspath(
     os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 PKI_TOOLS = os.path.join(SOURCE_DIR, "tools", "pki")
 DEFAULT_SIGNER = "Pixelharbour Test Publisher"
-SIGNERS = ("good", "other", "untrusted")
+SIGNERS = ("good", "other", "rekeyed", "expired", "untrusted")
 
 
 def required_signer(build_dir):
@@ -39,9 +42,32 @@ def build_pki(build_dir):
     return make_pki(os.path.join(build_dir, "pki"), signer_name(build_dir))
 
 
-def sign(source, target, which, pki_dir):
-    """Signs source into target with the 'good', 'other' or 'untrusted' certificate."""
+def sign(source, target, which, pki_dir, stamp_time=None):
+    """Signs source into target with one of SIGNERS' certificates; with a time stamp that gives
+    stamp_time (seconds since 1970) when that is set."""
     if which not in SIGNERS:
         raise ValueError("unknown signer %r" % which)
-    subprocess.run([os.path.join(PKI_TOOLS, "sign.sh"), source, target, which, pki_dir], check=True)
+    stamp = [] if stamp_time is None else [str(int(stamp_time))]
+    subprocess.run([os.path.join(PKI_TOOLS, "sign.sh"), source, target, which, pki_dir, *stamp],
+                   check=True)
     return target
+
+
+def validity(pki_dir, which):
+    """(not before, not after) of a certificate, in seconds since 1970."""
+    dates = subprocess.run(["openssl", "x509", "-in", os.path.join(pki_dir, which + ".crt"),
+                            "-noout", "-startdate", "-enddate"], check=True, capture_output=True,
+                           text=True).stdout
+    values = dict(line.split("=", 1) for line in dates.splitlines() if "=" in line)
+    return tuple(calendar.timegm(time.strptime(values[name].replace("  ", " "),
+                                               "%b %d %H:%M:%S %Y GMT"))
+                 for name in ("notBefore", "notAfter"))
+
+
+def key_sha256(pki_dir, which):
+    """SHA-256 of a certificate's SubjectPublicKeyInfo (DER), in hex: the signer key pin."""
+    public = subprocess.run(["openssl", "x509", "-in", os.path.join(pki_dir, which + ".crt"),
+                             "-noout", "-pubkey"], check=True, capture_output=True).stdout
+    der = subprocess.run(["openssl", "pkey", "-pubin", "-outform", "DER"], input=public,
+                         check=True, capture_output=True).stdout
+    return hashlib.sha256(der).hexdigest()

@@ -1,0 +1,135 @@
+"""The program's signature check (tools/pki/verify_probe's "trusted" line, the product's own
+code) on setups really signed with the test PKI: time stamps against expired certificates, and
+the signer key pin of a tree configured with PIXELHARBOUR_SIGNER_KEY.
+
+usage: test_setup_signature.py   (PH_BUILD_DIR names the win32 build tree)
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+import phwine
+import pki
+
+PROBE = "tools/pki/verify_probe.exe"
+PIN_TREE = "signer-key-pin"
+PINNED_PROBE = PIN_TREE + "/" + PROBE
+
+
+def verdict(probe, path):
+    """What verify_probe (a build tree's, given by its path relative to PH_BUILD_DIR) says."""
+    return phwine.probe(probe, phwine.winpath(path))
+
+
+def cache_value(build_dir, name):
+    with open(os.path.join(build_dir, "CMakeCache.txt"), encoding="utf-8") as f:
+        for line in f:
+            m = re.match(r"%s:[A-Z]*=(.*)$" % re.escape(name), line.rstrip("\n"))
+            if m:
+                return m.group(1)
+    return ""
+
+
+class SignatureCase(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.build = phwine.build_dir()
+        cls.pki_dir = pki.build_pki(cls.build)
+        cls.program = phwine.tool("tools/fullsetup/fullsetup_sim.exe")
+        cls.tmp = tempfile.mkdtemp(prefix="signature-")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def signed(self, name, which, stamp_time=None, last_write=None):
+        path = pki.sign(self.program, os.path.join(self.tmp, name + ".exe"), which, self.pki_dir,
+                        stamp_time)
+        if last_write is not None:
+            os.utime(path, (last_write, last_write))
+        return path
+
+
+class TimeStampTest(SignatureCase):
+    def test_signatures_are_judged_at_their_time_stamp_or_now(self):
+        born, died = pki.validity(self.pki_dir, "expired")
+        alive = (born + died) // 2
+        now = int(time.time())
+        cases = [
+            # name, signer, time stamp, file's last-write time, trusted
+            ("valid, unstamped", "good", None, None, "yes"),
+            ("valid, stamped now", "good", now, None, "yes"),
+            ("expired, unstamped", "expired", None, None, "no"),
+            # Wine judges an unstamped signature at the file's last-write time, which whoever
+            # wrote the file sets: the check judges it now.
+            ("expired, unstamped, written while valid", "expired", None, alive, "no"),
+            ("expired, stamped after it expired", "expired", now, None, "no"),
+            # Windows takes the stamp's time and accepts this one; Wine 8 reads no RFC 3161 time
+            # stamp (it reports no counter signer), so the check judges it now there.
+            ("expired, stamped while valid", "expired", alive, None, "no"),
+        ]
+        for name, which, stamp, last_write, trusted in cases:
+            with self.subTest(name):
+                path = self.signed(name.replace(",", "").replace(" ", "-"), which, stamp,
+                                   last_write)
+                got = verdict(PROBE, path)
+                self.assertEqual(got["result"], "0x00000000", got)  # Wine passes them all
+                self.assertEqual(got["valid_at_signature_time"], trusted, got)
+                self.assertEqual(got["trusted"], trusted, got)
+
+
+class SignerKeyPinTest(SignatureCase):
+    """A tree beside this one, configured as this one plus the pin of the 'good' key."""
+
+    @classmethod
+    def pinned_probe(cls, pin):
+        """Configures the tree with the pin and builds its verify_probe."""
+        tree = os.path.join(cls.build, PIN_TREE)
+        settings = ["-D%s=%s" % (name, cache_value(cls.build, name)) for name in
+                    ("CMAKE_TOOLCHAIN_FILE", "CMAKE_BUILD_TYPE", "PIXELHARBOUR_SERVER",
+                     "PIXELHARBOUR_SIGNER")]
+        subprocess.run(["cmake", "-S", phwine.SOURCE_DIR, "-B", tree, *settings,
+                        "-DPIXELHARBOUR_SIGNER_KEY=" + pin], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--build", tree, "--target", "verify_probe", "-j", "4"],
+                       check=True, stdout=subprocess.DEVNULL)
+
+    def test_the_pinned_key_is_needed_as_well_as_the_name(self):
+        pin = pki.key_sha256(self.pki_dir, "good")
+        # Upper case and colons, as openssl -c prints a hash, are the same pin.
+        spelled = ":".join(pin[i:i + 2] for i in range(0, 64, 2)).upper()
+        self.pinned_probe(spelled)
+        names_checked = pki.required_signer(self.build) != ""
+        cases = [
+            # signer, trusted without the pin, trusted with it
+            ("good", "yes", "yes"),
+            ("rekeyed", "yes", "no"),  # the expected name on another key
+            # Another name on a key of the same root; a tree that names no signer takes it.
+            ("other", "no" if names_checked else "yes", "no"),
+        ]
+        for which, without_pin, with_pin in cases:
+            with self.subTest(which):
+                path = self.signed("pin-" + which, which)
+                unpinned = verdict(PROBE, path)
+                # The program hashes the same bytes as the README's openssl command.
+                self.assertEqual(unpinned["signer_key"], pki.key_sha256(self.pki_dir, which))
+                self.assertEqual(unpinned["trusted"], without_pin)
+                self.assertEqual(verdict(PINNED_PROBE, path)["trusted"], with_pin)
+
+    def test_a_malformed_pin_fails_the_configure(self):
+        for pin in ("3303d5", "z" * 64, pki.key_sha256(self.pki_dir, "good") + "00"):
+            with self.subTest(pin), tempfile.TemporaryDirectory() as tree:
+                result = subprocess.run(["cmake", "-S", phwine.SOURCE_DIR, "-B", tree,
+                                         "-DPIXELHARBOUR_SIGNER_KEY=" + pin],
+                                        capture_output=True, text=True)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn("PIXELHARBOUR_SIGNER_KEY must be empty or a SHA-256 hash",
+                              result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
