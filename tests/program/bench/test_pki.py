@@ -1,6 +1,6 @@
 """The test PKI: the stub's own signature check under Wine (verify_probe.exe) on unsigned, signed,
-other-signer, untrusted-root and tampered copies of a real program, and make-pki.sh's reuse of
-its output."""
+other-signer, re-keyed, expired, untrusted-root and tampered copies of a real program, and
+make-pki.sh's reuse of its output."""
 
 import os
 import shutil
@@ -13,6 +13,7 @@ import pki
 
 TRUST_E_NOSIGNATURE = "0x800b0100"
 TRUST_E_BAD_DIGEST = "0x80096010"
+CERT_TRUST_IS_NOT_TIME_VALID = "0x00000001"
 CERT_TRUST_IS_UNTRUSTED_ROOT = "0x00000020"
 
 
@@ -54,6 +55,9 @@ class PkiTest(unittest.TestCase):
             (unsigned, TRUST_E_NOSIGNATURE, "none", "none", "no"),
             (signed["good"], "0x00000000", "0x00000000", self.signer, "yes"),
             (signed["other"], "0x00000000", "0x00000000", "Someone Else Ltd", other_trusted),
+            (signed["rekeyed"], "0x00000000", "0x00000000", self.signer, "yes"),
+            # Wine passes an expired signer too (judged at the file's last-write time, now).
+            (signed["expired"], "0x00000000", CERT_TRUST_IS_NOT_TIME_VALID, self.signer, "no"),
             # Wine passes an untrusted root; only the chain status shows it.
             (signed["untrusted"], "0x00000000", CERT_TRUST_IS_UNTRUSTED_ROOT, self.signer, "no"),
             (tampered, TRUST_E_BAD_DIGEST, None, None, "no"),
