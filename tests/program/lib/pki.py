@@ -14,17 +14,22 @@ DEFAULT_SIGNER = "Pixelharbour Test Publisher"
 SIGNERS = ("good", "other", "rekeyed", "expired", "untrusted")
 
 
-def required_signer(build_dir):
-    """PIXELHARBOUR_SIGNER of the build tree as the program has it: empty accepts any signer."""
+def cache_value(build_dir, name):
+    """A setting of the build tree as its CMake cache holds it; empty when it has none."""
     try:
         with open(os.path.join(build_dir, "CMakeCache.txt"), encoding="utf-8") as f:
             for line in f:
-                m = re.match(r"PIXELHARBOUR_SIGNER:[A-Z]*=(.*)$", line.rstrip("\n"))
+                m = re.match(r"%s:[A-Z]*=(.*)$" % re.escape(name), line.rstrip("\n"))
                 if m:
                     return m.group(1)
     except OSError:
         pass
     return ""
+
+
+def required_signer(build_dir):
+    """PIXELHARBOUR_SIGNER of the build tree as the program has it: empty accepts any signer."""
+    return cache_value(build_dir, "PIXELHARBOUR_SIGNER")
 
 
 def signer_name(build_dir):

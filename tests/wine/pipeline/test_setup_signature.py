@@ -6,7 +6,6 @@ usage: test_setup_signature.py   (PH_BUILD_DIR names the win32 build tree)
 """
 
 import os
-import re
 import shutil
 import subprocess
 import tempfile
@@ -24,15 +23,6 @@ PINNED_PROBE = PIN_TREE + "/" + PROBE
 def verdict(probe, path):
     """What verify_probe (a build tree's, given by its path relative to PH_BUILD_DIR) says."""
     return phwine.probe(probe, phwine.winpath(path))
-
-
-def cache_value(build_dir, name):
-    with open(os.path.join(build_dir, "CMakeCache.txt"), encoding="utf-8") as f:
-        for line in f:
-            m = re.match(r"%s:[A-Z]*=(.*)$" % re.escape(name), line.rstrip("\n"))
-            if m:
-                return m.group(1)
-    return ""
 
 
 class SignatureCase(unittest.TestCase):
@@ -90,7 +80,7 @@ class SignerKeyPinTest(SignatureCase):
     def pinned_probe(cls, pin):
         """Configures the tree with the pin and builds its verify_probe."""
         tree = os.path.join(cls.build, PIN_TREE)
-        settings = ["-D%s=%s" % (name, cache_value(cls.build, name)) for name in
+        settings = ["-D%s=%s" % (name, pki.cache_value(cls.build, name)) for name in
                     ("CMAKE_TOOLCHAIN_FILE", "CMAKE_BUILD_TYPE", "PIXELHARBOUR_SERVER",
                      "PIXELHARBOUR_SIGNER")]
         subprocess.run(["cmake", "-S", phwine.SOURCE_DIR, "-B", tree, *settings,
