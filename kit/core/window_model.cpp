@@ -4,6 +4,7 @@
 
 #include "kit/core/controls/container_ui.h"
 #include "kit/core/controls/control_factory.h"
+#include "kit/core/focus_order.h"
 #include "kit/core/layout.h"
 #include "kit/core/resource_store.h"
 #include "kit/core/text.h"
@@ -37,14 +38,6 @@ std::wstring TruncatedFace(std::wstring face) {
   }
   face.resize(keep);
   return face;
-}
-
-void CollectFocusable(CControlUI* control, std::vector<CControlUI*>& out) {
-  if (!control->IsOwnVisible()) return;
-  if (control->IsFocusable() && control->IsEnabled()) out.push_back(control);
-  if (auto* container = dynamic_cast<CContainerUI*>(control)) {
-    for (int i = 0; i < container->GetCount(); ++i) CollectFocusable(container->GetItemAt(i), out);
-  }
 }
 
 }  // namespace
@@ -323,31 +316,19 @@ void WindowModel::OnLButtonUp(Point pt) {
   if (under == pressed && pressed->IsEnabled()) pressed->Activate();
 }
 
-std::vector<CControlUI*> WindowModel::FocusOrder() const {
-  std::vector<CControlUI*> order;
-  if (m_root) CollectFocusable(m_root.get(), order);
-  return order;
-}
-
 void WindowModel::OnKeyDown(Key key, bool shift) {
   if (key == Key::Tab) {
-    const std::vector<CControlUI*> order = FocusOrder();
-    if (order.empty()) return;
-    const auto current = std::find(order.begin(), order.end(), m_focus);
-    size_t next;
-    if (current == order.end()) {
-      next = shift ? order.size() - 1 : 0;
-    } else {
-      const size_t at = static_cast<size_t>(current - order.begin());
-      next = shift ? (at + order.size() - 1) % order.size() : (at + 1) % order.size();
+    if (CControlUI* next = NextInFocusOrder(FocusOrder(m_root.get()), m_focus, shift)) {
+      SetFocus(next);
     }
-    SetFocus(order[next]);
     return;
   }
-  // Space or Enter on a focused button is a click.
-  if (m_focus != nullptr && m_focus->IsClickable() && m_focus->IsEnabled() && m_focus->IsVisible()) {
-    m_focus->Activate();
+  if (m_focus == nullptr || !m_focus->IsClickable() || !m_focus->IsEnabled() ||
+      !IsShown(*m_focus)) {
+    return;
   }
+  // Space or Enter on a focused button or check box is a click.
+  m_focus->Activate();
 }
 
 void WindowModel::SetFocus(CControlUI* control) {
@@ -396,6 +377,10 @@ PaintList WindowModel::CollectPaint(const Rect& clip) const {
 
 void WindowModel::Invalidate(const Rect& rc) {
   if (m_host != nullptr && !rc.IsEmpty()) m_host->Invalidate(rc);
+}
+
+void WindowModel::AccessibleChanged(CControlUI* control, AccessibleChange change) {
+  if (m_host != nullptr && !m_clearing) m_host->AccessibleChanged(control, change);
 }
 
 void WindowModel::NeedUpdate() {

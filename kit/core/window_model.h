@@ -25,6 +25,14 @@ namespace kit {
 class ResourceStore;
 struct XmlElement;
 
+// What changed about a control, for screen readers.
+enum class AccessibleChange {
+  State,       // a check box's selected state
+  Value,       // a progress bar's value
+  Text,        // a control's text (a label's name, an edit's value)
+  Visibility,  // shown or hidden (a page selected or left)
+};
+
 // What the model asks of the native window.
 class IWindowHost {
  public:
@@ -41,6 +49,11 @@ class IWindowHost {
   }
   // Capture the mouse while a control is pressed, release it afterwards.
   virtual void SetCapture(bool capture) { (void)capture; }
+  // Something that screen readers announce changed.
+  virtual void AccessibleChanged(CControlUI* control, AccessibleChange change) {
+    (void)control;
+    (void)change;
+  }
 };
 
 // The root `Window` element's attributes, as read; empty when the layout does not set them.
@@ -133,6 +146,7 @@ class WindowModel {
   // --- called by controls ---
   void Invalidate(const Rect& rc);
   void NeedUpdate();
+  void AccessibleChanged(CControlUI* control, AccessibleChange change);
   // A control became hidden, disabled or is going away: drop the states that point into it.
   void ForgetControl(const CControlUI* control);
   // Expires when the model is destroyed: code that calls out to notifiers checks it before
@@ -159,7 +173,6 @@ class WindowModel {
                     std::vector<std::unique_ptr<CControlUI>>* topLevel, int depth);
   void Clear();
   void SetHot(CControlUI* control);
-  std::vector<CControlUI*> FocusOrder() const;
 
   IWindowHost* m_host = nullptr;
   int m_scale = 100;

@@ -94,6 +94,8 @@ bool CControlUI::SetAttribute(std::string_view name, std::string_view value) {
     m_focusBorderColor = ParseColor(value);
   } else if (is("borderround")) {
     m_borderRound = ParseSize(value);
+  } else if (is("tooltip")) {
+    m_toolTip = Utf8ToWide(value);
   } else if (is("visible")) {
     SetVisible(ParseBool(value));
   } else if (is("enabled")) {
@@ -110,6 +112,7 @@ void CControlUI::SetText(std::wstring text) {
   if (text == m_text) return;
   m_text = std::move(text);
   Invalidate();
+  if (m_manager != nullptr) m_manager->AccessibleChanged(this, AccessibleChange::Text);
 }
 
 void CControlUI::SetManager(WindowModel* manager, CContainerUI* parent) {
@@ -158,6 +161,7 @@ void CControlUI::SetVisible(bool visible) {
   m_visible = visible;
   if (!visible && m_manager != nullptr) m_manager->ForgetControl(this);
   NeedUpdate();
+  if (m_manager != nullptr) m_manager->AccessibleChanged(this, AccessibleChange::Visibility);
 }
 
 void CControlUI::SetEnabled(bool enabled) {

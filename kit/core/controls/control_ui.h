@@ -40,6 +40,8 @@ class CControlUI {
   void SetName(std::wstring name) { m_name = std::move(name); }
   const std::wstring& GetText() const { return m_text; }
   virtual void SetText(std::wstring text);
+  // The layout's `tooltip`: also the name screen readers speak for a control without text.
+  const std::wstring& GetToolTip() const { return m_toolTip; }
 
   // --- tree ---
   CContainerUI* GetParent() const { return m_parent; }
@@ -138,6 +140,7 @@ class CControlUI {
  private:
   std::wstring m_name;
   std::wstring m_text;
+  std::wstring m_toolTip;
   std::vector<std::pair<std::string, std::string>> m_unrecognised;
 
   CContainerUI* m_parent = nullptr;

@@ -26,6 +26,7 @@ void COptionUI::Selected(bool selected) {
   if (selected == m_selected) return;
   m_selected = selected;
   if (WindowModel* manager = GetManager()) {
+    manager->AccessibleChanged(this, AccessibleChange::State);
     manager->SendNotify(this, kNotifySelectChanged, m_selected ? 1u : 0u);
   }
   Invalidate();

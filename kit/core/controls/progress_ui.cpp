@@ -1,6 +1,7 @@
 #include "kit/core/controls/progress_ui.h"
 
 #include "kit/core/text.h"
+#include "kit/core/window_model.h"
 
 namespace kit {
 
@@ -37,6 +38,7 @@ bool CProgressUI::SetValue(int value) {
   if (value == m_value) return true;
   m_value = value;
   Invalidate();
+  if (WindowModel* manager = GetManager()) manager->AccessibleChanged(this, AccessibleChange::Value);
   return true;
 }
 

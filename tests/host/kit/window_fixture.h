@@ -39,11 +39,15 @@ class RecordingHost : public kit::IWindowHost {
     focusChanges.emplace_back(oldFocus, newFocus);
   }
   void SetCapture(bool capture) override { captures.push_back(capture); }
+  void AccessibleChanged(kit::CControlUI* control, kit::AccessibleChange change) override {
+    accessibleChanges.emplace_back(control, change);
+  }
 
   std::vector<kit::Rect> invalidated;
   int layoutRequests = 0;
   std::vector<std::pair<kit::CControlUI*, kit::CControlUI*>> focusChanges;
   std::vector<bool> captures;
+  std::vector<std::pair<kit::CControlUI*, kit::AccessibleChange>> accessibleChanges;
 };
 
 }  // namespace kit_test
