@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 
+#include "app/accessible_names.h"
 #include "app/prompt_dialogs.h"
 #include "app/system_check.h"
 #include "app/wizard_sizing.h"
@@ -47,6 +48,8 @@ constexpr wchar_t kTooOldCaption[] = L"系统不兼容";
 bool IsTicked(const kit::COptionUI* box) { return box && box->IsSelected(); }
 
 }  // namespace
+
+CMainWnd::CMainWnd() { m_pm.SetAccessibility(WizardAccessibility()); }
 
 const wchar_t* CMainWnd::GetWindowClassName() const { return kWizardWindowClass; }
 

@@ -23,7 +23,7 @@ namespace ph {
 
 class CMainWnd : public kit::WindowImplBase {
  public:
-  CMainWnd() = default;
+  CMainWnd();
 
   // Snaps the DPI to the skin's steps and hands a new step (always the first one) to the kit.
   void setDPI(int dpi);

@@ -1,5 +1,6 @@
 #include "app/prompt_dialogs.h"
 
+#include "app/accessible_names.h"
 #include "kit/core/controls/control_ui.h"
 #include "kit/win32/dpi.h"
 
@@ -13,6 +14,8 @@ constexpr UINT kCloseCode = 1;
 
 bool IsClick(const kit::TNotifyUI& msg) { return msg.sType == kit::kNotifyClick; }
 }  // namespace
+
+CPromptDialog::CPromptDialog() { m_pm.SetAccessibility(PromptDialogAccessibility()); }
 
 void CPromptDialog::setDialogDPI(int dpi) {
   if (dpi == m_dialogDPI) return;

@@ -14,6 +14,7 @@ namespace ph {
 
 class CPromptDialog : public kit::WindowImplBase {
  public:
+  CPromptDialog();
   // Dialogs follow any DPI without snapping: at 120 DPI the kit scales them by 125 per cent.
   void setDialogDPI(int dpi);
 

@@ -54,6 +54,7 @@ CControlUI* NextInFocusOrder(const std::vector<CControlUI*>& order, const CContr
 }
 
 Rect FocusCueRect(const CControlUI& control, int scale) {
+  if (control.GetFocusBorderColor() != 0) return Rect{};
   bool hidden = !control.IsOwnVisible();
   const Rect clip = AncestorClip(control, &hidden);
   if (hidden) return Rect{};

@@ -26,8 +26,9 @@ std::vector<CControlUI*> FocusOrder(CControlUI* root);
 CControlUI* NextInFocusOrder(const std::vector<CControlUI*>& order, const CControlUI* current,
                              bool backwards);
 
-// The dotted focus cue of a control that has no focus colour of its own: its rectangle grown
-// by 2 logical pixels on each side, kept inside what its ancestors show.
+// Where the dotted focus cue of a focused control goes: its rectangle grown by 2 logical pixels
+// on each side, kept inside what its ancestors show. Empty for a control whose layout gives it
+// a `focusbordercolor`: its own border shows the focus.
 Rect FocusCueRect(const CControlUI& control, int scale);
 
 }  // namespace kit

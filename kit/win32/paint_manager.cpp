@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "kit/core/controls/edit_ui.h"
+#include "kit/core/focus_order.h"
 #include "kit/core/resource_store.h"
+#include "kit/win32/accessibility_bridge.h"
 #include "kit/win32/font_cache.h"
 #include "kit/win32/handles.h"
 #include "kit/win32/image_cache.h"
@@ -38,6 +40,7 @@ Rect ClientRectOf(HWND window) {
 
 struct CPaintManagerUI::Impl : IWindowHost {
   Impl() : images(ResourceStore::Process()) { model.SetHost(this); }
+  ~Impl() override { accessibility->Disconnect(); }
 
   HWND window = nullptr;
   WindowModel model;
@@ -49,6 +52,11 @@ struct CPaintManagerUI::Impl : IWindowHost {
   std::vector<IMessageFilterUI*> filters;
   bool trackingMouse = false;
   bool shadowStartPosted = false;
+  // The focus cue shows once the keyboard (or a screen reader) moved the focus, and hides
+  // when the mouse does, so that clicking looks as it always did.
+  bool focusCue = false;
+  std::shared_ptr<AccessibilityBridge> accessibility =
+      std::make_shared<AccessibilityBridge>(model, &TakeFocusFor, this);
   // Expires with the manager: input handlers check it after calling out to notifiers, which
   // may have destroyed the window and its manager.
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
@@ -69,11 +77,24 @@ struct CPaintManagerUI::Impl : IWindowHost {
     if (window != nullptr) ::InvalidateRect(window, nullptr, FALSE);
   }
   void FocusChanged(CControlUI* oldFocus, CControlUI* newFocus) override {
-    if (edit.IsActive() && edit.Control() == oldFocus) edit.End(true);
+    if (edit.IsActive() && edit.Control() == oldFocus) {
+      // Tab out of the edit box: the window takes the keyboard back from the box.
+      const bool boxHadKeyboard = ::GetFocus() == edit.GetHWND();
+      edit.End(true);
+      if (boxHadKeyboard && dynamic_cast<CEditUI*>(newFocus) == nullptr && window != nullptr) {
+        ::SetFocus(window);
+      }
+    }
     if (auto* target = dynamic_cast<CEditUI*>(newFocus)) {
       EnsureLayout();
       edit.Begin(window, *target, fonts.Get(model.ResolveFont(target->GetFont()), model.GetScale()));
     }
+    InvalidateFocusCue(oldFocus);
+    InvalidateFocusCue(newFocus);
+    accessibility->FocusMoved(newFocus);
+  }
+  void AccessibleChanged(CControlUI* control, AccessibleChange change) override {
+    accessibility->Changed(control, change);
   }
   void SetCapture(bool capture) override {
     if (window == nullptr) return;
@@ -81,6 +102,46 @@ struct CPaintManagerUI::Impl : IWindowHost {
       ::SetCapture(window);
     } else if (::GetCapture() == window) {
       ::ReleaseCapture();
+    }
+  }
+
+  static void TakeFocusFor(void* context, CControlUI* control) {
+    auto* self = static_cast<Impl*>(context);
+    self->ShowFocusCue(true);
+    self->model.SetFocus(control);
+  }
+
+  void InvalidateFocusCue(const CControlUI* control) {
+    if (control == nullptr) return;
+    const Rect cue = FocusCueRect(*control, model.GetScale());
+    if (!cue.IsEmpty()) Invalidate(cue);
+  }
+  void ShowFocusCue(bool show) {
+    if (show == focusCue) return;
+    focusCue = show;
+    InvalidateFocusCue(model.GetFocus());
+  }
+  // A dotted rectangle in the system's text colour, every other pixel, like DrawFocusRect.
+  void PaintFocusCue(const Rect& area) {
+    const CControlUI* focused = model.GetFocus();
+    if (!focusCue || focused == nullptr) return;
+    const Rect cue = FocusCueRect(*focused, model.GetScale());
+    if (cue.IsEmpty()) return;
+    const COLORREF colour = ::GetSysColor(COLOR_WINDOWTEXT);
+    const uint32_t pixel = 0xFF000000u | (static_cast<uint32_t>(GetRValue(colour)) << 16) |
+                           (static_cast<uint32_t>(GetGValue(colour)) << 8) | GetBValue(colour);
+    const Rect clip = Intersect(area, Rect{0, 0, canvas.Width(), canvas.Height()});
+    auto dot = [&](int x, int y) {
+      if (((x - cue.left) + (y - cue.top)) % 2 != 0 || !clip.Contains(Point{x, y})) return;
+      canvas.Pixels()[static_cast<size_t>(y) * static_cast<size_t>(canvas.Width()) + x] = pixel;
+    };
+    for (int x = cue.left; x < cue.right; ++x) {
+      dot(x, cue.top);
+      dot(x, cue.bottom - 1);
+    }
+    for (int y = cue.top; y < cue.bottom; ++y) {
+      dot(cue.left, y);
+      dot(cue.right - 1, y);
     }
   }
 
@@ -118,6 +179,8 @@ struct CPaintManagerUI::Impl : IWindowHost {
     if (!area.IsEmpty() && canvas.Resize(client.Width(), client.Height())) {
       const PaintList ops = model.CollectPaint(area);
       Painter(model, images, fonts).Paint(canvas, area, ops);
+      ::GdiFlush();
+      PaintFocusCue(area);
       ::BitBlt(dc, area.left, area.top, area.Width(), area.Height(), canvas.Dc(), area.left,
                area.top, SRCCOPY);
     }
@@ -142,6 +205,13 @@ struct CPaintManagerUI::Impl : IWindowHost {
     if (edit.IsActive() && msg.hwnd == edit.GetHWND() && msg.message == WM_KEYDOWN &&
         (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE)) {
       FinishEdit(false);
+      return true;
+    }
+    if (edit.IsActive() && msg.hwnd == edit.GetHWND() && msg.message == WM_KEYDOWN &&
+        msg.wParam == VK_TAB) {
+      // The edit keeps its own keys, but Tab moves on as it does everywhere else.
+      ShowFocusCue(true);
+      model.OnKeyDown(Key::Tab, ::GetKeyState(VK_SHIFT) < 0);
       return true;
     }
     const std::weak_ptr<bool> token = alive;
@@ -205,6 +275,7 @@ struct CPaintManagerUI::Impl : IWindowHost {
         return false;
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK:
+        ShowFocusCue(false);
         // Taking the keyboard focus ends an edit in progress (its box loses the focus).
         if (::GetFocus() != window) ::SetFocus(window);
         if (token.expired()) return true;
@@ -217,14 +288,19 @@ struct CPaintManagerUI::Impl : IWindowHost {
         return token.expired();
       case WM_KEYDOWN:
         if (wParam == VK_SPACE || wParam == VK_RETURN) {
+          // A key held down presses once.
+          if ((lParam & (1 << 30)) != 0) return true;
           model.OnKeyDown(wParam == VK_SPACE ? Key::Space : Key::Enter);
           return token.expired();
         }
         if (wParam == VK_TAB) {
+          ShowFocusCue(true);
           model.OnKeyDown(Key::Tab, ::GetKeyState(VK_SHIFT) < 0);
           return token.expired();
         }
         return false;
+      case WM_GETOBJECT:
+        return accessibility->AnswerGetObject(wParam, lParam, result);
       case WM_CTLCOLOREDIT:
         if (edit.IsActive() && reinterpret_cast<HWND>(lParam) == edit.GetHWND()) {
           result = reinterpret_cast<LRESULT>(edit.OnCtlColor(reinterpret_cast<HDC>(wParam)));
@@ -244,6 +320,11 @@ struct CPaintManagerUI::Impl : IWindowHost {
         shadow.Destroy();
         return false;
       default:
+        if (accessibility->IsDefaultActionMessage(message)) {
+          accessibility->RunQueuedDefaultActions();
+          result = 0;
+          return true;
+        }
         return false;
     }
   }
@@ -291,6 +372,7 @@ bool CPaintManagerUI::TranslateMessage(const MSG* msg) {
 
 void CPaintManagerUI::Init(HWND window) {
   m_impl->window = window;
+  m_impl->accessibility->Attach(window);
   auto& all = Impl::All();
   if (std::find(all.begin(), all.end(), m_impl.get()) == all.end()) all.push_back(m_impl.get());
 }
@@ -298,6 +380,7 @@ void CPaintManagerUI::Init(HWND window) {
 HWND CPaintManagerUI::GetPaintWindow() const { return m_impl->window; }
 
 bool CPaintManagerUI::LoadLayout(std::wstring_view skinFile) {
+  m_impl->accessibility->TreeChanged();
   m_impl->edit.End(false);
   m_impl->fonts.Clear();
   m_impl->images.Clear();
@@ -389,7 +472,12 @@ void CPaintManagerUI::Shutdown() {
   impl.filters.clear();
   impl.edit.End(false);
   impl.shadow.Destroy();
+  impl.accessibility->Disconnect();
   impl.window = nullptr;
+}
+
+void CPaintManagerUI::SetAccessibility(AccessibleOptions options) {
+  m_impl->accessibility->SetOptions(std::move(options));
 }
 
 }  // namespace kit

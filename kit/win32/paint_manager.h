@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/core/accessibility.h"
 #include "kit/core/notify.h"
 #include "kit/core/window_model.h"
 
@@ -68,6 +69,11 @@ class CPaintManagerUI {
   // --- painting ---
   void Invalidate();  // the whole client area
   void Invalidate(const RECT& rc);
+
+  // --- screen readers ---
+  // What the window adds to its layout for them (names, whether it is a dialog). The window
+  // answers WM_GETOBJECT for its client area and raises the WinEvents of its controls.
+  void SetAccessibility(AccessibleOptions options);
 
   // --- notifications ---
   void AddNotifier(INotifyUI* notifier);

@@ -1,0 +1,141 @@
+#include "kit/win32/accessibility_bridge.h"
+
+#include <utility>
+
+#include "kit/win32/accessible_object.h"
+#include "kit/win32/oleacc_functions.h"
+
+namespace kit {
+namespace {
+
+// The name of the message that carries out queued default actions. It carries nothing: what it
+// does was queued by the window's own objects, so a copy posted by anyone else does nothing.
+constexpr wchar_t kDefaultActionMessage[] = L"Pixelharbour.Kit.AccessibleDefaultAction";
+
+}  // namespace
+
+AccessibilityBridge::AccessibilityBridge(WindowModel& model, TakeFocus takeFocus, void* context)
+    : m_model(&model), m_takeFocus(takeFocus), m_context(context) {}
+
+AccessibilityBridge::~AccessibilityBridge() = default;
+
+void AccessibilityBridge::SetOptions(AccessibleOptions options) {
+  m_options = std::move(options);
+  TreeChanged();
+}
+
+void AccessibilityBridge::TreeChanged() {
+  m_tree.reset();
+  m_queuedActions.clear();
+  ++m_generation;
+}
+
+void AccessibilityBridge::Disconnect() {
+  TreeChanged();
+  m_model = nullptr;
+  m_window = nullptr;
+  m_standardClient.reset();
+}
+
+AccessibleTree* AccessibilityBridge::Tree() {
+  if (m_model == nullptr) return nullptr;
+  if (!m_tree) m_tree = std::make_unique<AccessibleTree>(*m_model, m_options);
+  return m_tree.get();
+}
+
+IAccessible* AccessibilityBridge::StandardClient() {
+  if (!m_standardClient && m_window != nullptr) {
+    oleacc::CreateStdAccessibleObject(m_window, OBJID_CLIENT, __uuidof(IAccessible),
+                                      m_standardClient.put_void());
+  }
+  return m_standardClient.get();
+}
+
+bool AccessibilityBridge::HasKeyboardFocus() const {
+  const HWND focus = ::GetFocus();
+  return m_window != nullptr && focus != nullptr &&
+         (focus == m_window || ::IsChild(m_window, focus));
+}
+
+void AccessibilityBridge::TakeFocusOf(CControlUI* control) {
+  if (m_takeFocus != nullptr) m_takeFocus(m_context, control);
+}
+
+bool AccessibilityBridge::AnswerGetObject(WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (static_cast<LONG>(static_cast<DWORD>(lParam)) != OBJID_CLIENT) return false;
+  if (m_window == nullptr || Tree() == nullptr || !oleacc::Available()) return false;
+  IAccessible* root = CreateAccessibleObject(shared_from_this(), AccessibleTree::kRoot);
+  if (root == nullptr) return false;
+  result = oleacc::LresultFromObject(__uuidof(IAccessible), wParam, root);
+  root->Release();
+  return true;
+}
+
+void AccessibilityBridge::Raise(DWORD event, int node) {
+  if (node < 0 || m_window == nullptr) return;
+  ::NotifyWinEvent(event, m_window, OBJID_CLIENT, ChildId(node));
+}
+
+void AccessibilityBridge::FocusMoved(CControlUI* newFocus) {
+  // Nobody listens: the tree is not built for nothing.
+  if (m_model == nullptr || !::IsWinEventHookInstalled(EVENT_OBJECT_FOCUS)) return;
+  if (!HasKeyboardFocus()) return;
+  AccessibleTree* tree = Tree();
+  const int node = newFocus != nullptr ? tree->NodeOf(newFocus) : AccessibleTree::kRoot;
+  Raise(EVENT_OBJECT_FOCUS, node);
+}
+
+void AccessibilityBridge::Changed(CControlUI* control, AccessibleChange change) {
+  if (m_model == nullptr) return;
+  DWORD event = 0;
+  switch (change) {
+    case AccessibleChange::State:
+      event = EVENT_OBJECT_STATECHANGE;
+      break;
+    case AccessibleChange::Value:
+      event = EVENT_OBJECT_VALUECHANGE;
+      break;
+    case AccessibleChange::Text:
+      event = EVENT_OBJECT_NAMECHANGE;
+      break;
+    case AccessibleChange::Visibility:
+      event = control->IsOwnVisible() ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE;
+      break;
+  }
+  // An edit's text is its value.
+  const bool mayBeValue = change == AccessibleChange::Text;
+  if (!::IsWinEventHookInstalled(event) &&
+      !(mayBeValue && ::IsWinEventHookInstalled(EVENT_OBJECT_VALUECHANGE))) {
+    return;
+  }
+  AccessibleTree* tree = Tree();
+  const int node = tree->NodeOf(control);
+  if (node < 0) return;
+  if (mayBeValue && tree->Role(node) == AccessibleRole::EditableText) {
+    event = EVENT_OBJECT_VALUECHANGE;
+  }
+  Raise(event, node);
+}
+
+bool AccessibilityBridge::QueueDefaultAction(int node) {
+  if (m_window == nullptr) return false;
+  if (m_actionMessage == 0) m_actionMessage = ::RegisterWindowMessageW(kDefaultActionMessage);
+  if (m_actionMessage == 0) return false;
+  m_queuedActions.push_back(node);
+  return ::PostMessageW(m_window, m_actionMessage, 0, 0) != FALSE;
+}
+
+void AccessibilityBridge::RunQueuedDefaultActions() {
+  // The bridge outlives the window for as long as this runs; an action may end the window.
+  const std::shared_ptr<AccessibilityBridge> self = shared_from_this();
+  std::vector<int> actions;
+  actions.swap(m_queuedActions);
+  const unsigned generation = m_generation;
+  for (const int node : actions) {
+    AccessibleTree* tree = Tree();
+    if (tree == nullptr || m_generation != generation) return;
+    tree->DoDefaultAction(node);
+  }
+}
+
+}  // namespace kit

@@ -1,0 +1,85 @@
+// A window's side of Microsoft Active Accessibility: it answers WM_GETOBJECT for the client area
+// with the root of an IAccessible tree over the window's AccessibleTree (built on the first
+// request, not at start-up), raises the WinEvents that screen readers speak, and carries out
+// default actions from a posted message so that a caller in another process never waits for
+// what a click starts (a modal dialog, the install sequence's pause).
+#pragma once
+
+#include <windows.h>
+#include <oleacc.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "kit/core/accessibility.h"
+#include "kit/core/window_model.h"
+#include "kit/win32/handles.h"
+
+namespace kit {
+
+class AccessibilityBridge : public std::enable_shared_from_this<AccessibilityBridge> {
+ public:
+  // `takeFocus` moves the keyboard focus to a control for accSelect, as the keyboard would.
+  using TakeFocus = void (*)(void* context, CControlUI* control);
+  AccessibilityBridge(WindowModel& model, TakeFocus takeFocus, void* context);
+  ~AccessibilityBridge();
+  AccessibilityBridge(const AccessibilityBridge&) = delete;
+  AccessibilityBridge& operator=(const AccessibilityBridge&) = delete;
+
+  void Attach(HWND window) { m_window = window; }
+  void SetOptions(AccessibleOptions options);
+  // The control tree was rebuilt: objects handed out before stop answering.
+  void TreeChanged();
+  // The window is going: every object handed out answers "not connected" from now on.
+  void Disconnect();
+
+  // WM_GETOBJECT. False: not ours to answer (the default window procedure does).
+  bool AnswerGetObject(WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+  // --- events ---
+  void FocusMoved(CControlUI* newFocus);
+  void Changed(CControlUI* control, AccessibleChange change);
+
+  // --- default actions ---
+  // Queues the node's default action and posts the message that runs it. False when the
+  // window is gone.
+  bool QueueDefaultAction(int node);
+  bool IsDefaultActionMessage(UINT message) const {
+    return m_actionMessage != 0 && message == m_actionMessage;
+  }
+  // Runs what was queued. May destroy the window.
+  void RunQueuedDefaultActions();
+
+  // --- for the objects ---
+  // nullptr once disconnected. Built on first use.
+  AccessibleTree* Tree();
+  // Changes whenever objects handed out earlier become stale.
+  unsigned Generation() const { return m_generation; }
+  HWND Window() const { return m_window; }
+  WindowModel* Model() const { return m_model; }
+  bool IsDialog() const { return m_options.dialog; }
+  // The system's own object for the client area: parent, window title and states of the root.
+  IAccessible* StandardClient();
+  // Whether the window (or its edit box) has the keyboard focus.
+  bool HasKeyboardFocus() const;
+  void TakeFocusOf(CControlUI* control);
+  // The WinEvent child id of a node, and back (-1 when it names none).
+  static LONG ChildId(int node) { return node == AccessibleTree::kRoot ? CHILDID_SELF : -node; }
+
+ private:
+  void Raise(DWORD event, int node);
+
+  WindowModel* m_model;
+  TakeFocus m_takeFocus;
+  void* m_context;
+  HWND m_window = nullptr;
+  AccessibleOptions m_options;
+  std::unique_ptr<AccessibleTree> m_tree;
+  unsigned m_generation = 1;
+  ComPtr<IAccessible> m_standardClient;
+  UINT m_actionMessage = 0;
+  std::vector<int> m_queuedActions;
+};
+
+}  // namespace kit
