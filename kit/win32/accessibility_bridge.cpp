@@ -8,9 +8,9 @@
 namespace kit {
 namespace {
 
-// The name of the message that carries out queued default actions. It carries nothing: what it
-// does was queued by the window's own objects, so a copy posted by anyone else does nothing.
-constexpr wchar_t kDefaultActionMessage[] = L"Pixelharbour.Kit.AccessibleDefaultAction";
+// The name of the message that does the put-off work. It carries nothing: what it does was
+// queued by the window itself, so a copy posted by anyone else does nothing.
+constexpr wchar_t kPostedWorkMessage[] = L"Pixelharbour.Kit.AccessibleWork";
 
 }  // namespace
 
@@ -27,6 +27,7 @@ void AccessibilityBridge::SetOptions(AccessibleOptions options) {
 void AccessibilityBridge::TreeChanged() {
   m_tree.reset();
   m_queuedActions.clear();
+  m_focusEventDue = false;
   ++m_generation;
 }
 
@@ -76,13 +77,11 @@ void AccessibilityBridge::Raise(DWORD event, int node) {
   ::NotifyWinEvent(event, m_window, OBJID_CLIENT, ChildId(node));
 }
 
-void AccessibilityBridge::FocusMoved(CControlUI* newFocus) {
+void AccessibilityBridge::FocusMoved(CControlUI*) {
   // Nobody listens: the tree is not built for nothing.
   if (m_model == nullptr || !::IsWinEventHookInstalled(EVENT_OBJECT_FOCUS)) return;
-  if (!HasKeyboardFocus()) return;
-  AccessibleTree* tree = Tree();
-  const int node = newFocus != nullptr ? tree->NodeOf(newFocus) : AccessibleTree::kRoot;
-  Raise(EVENT_OBJECT_FOCUS, node);
+  m_focusEventDue = true;
+  PostWork();
 }
 
 void AccessibilityBridge::Changed(CControlUI* control, AccessibleChange change) {
@@ -117,17 +116,33 @@ void AccessibilityBridge::Changed(CControlUI* control, AccessibleChange change) 
   Raise(event, node);
 }
 
-bool AccessibilityBridge::QueueDefaultAction(int node) {
+bool AccessibilityBridge::PostWork() {
   if (m_window == nullptr) return false;
-  if (m_actionMessage == 0) m_actionMessage = ::RegisterWindowMessageW(kDefaultActionMessage);
-  if (m_actionMessage == 0) return false;
-  m_queuedActions.push_back(node);
-  return ::PostMessageW(m_window, m_actionMessage, 0, 0) != FALSE;
+  if (m_workPosted) return true;
+  if (m_workMessage == 0) m_workMessage = ::RegisterWindowMessageW(kPostedWorkMessage);
+  if (m_workMessage == 0) return false;
+  m_workPosted = ::PostMessageW(m_window, m_workMessage, 0, 0) != FALSE;
+  return m_workPosted;
 }
 
-void AccessibilityBridge::RunQueuedDefaultActions() {
+bool AccessibilityBridge::QueueDefaultAction(int node) {
+  m_queuedActions.push_back(node);
+  if (PostWork()) return true;
+  m_queuedActions.pop_back();
+  return false;
+}
+
+void AccessibilityBridge::RunPostedWork() {
+  m_workPosted = false;
   // The bridge outlives the window for as long as this runs; an action may end the window.
   const std::shared_ptr<AccessibilityBridge> self = shared_from_this();
+  if (m_focusEventDue && m_model != nullptr) {
+    m_focusEventDue = false;
+    if (HasKeyboardFocus()) {
+      CControlUI* focus = m_model->GetFocus();
+      Raise(EVENT_OBJECT_FOCUS, focus != nullptr ? Tree()->NodeOf(focus) : AccessibleTree::kRoot);
+    }
+  }
   std::vector<int> actions;
   actions.swap(m_queuedActions);
   const unsigned generation = m_generation;

@@ -2,7 +2,9 @@
 // with the root of an IAccessible tree over the window's AccessibleTree (built on the first
 // request, not at start-up), raises the WinEvents that screen readers speak, and carries out
 // default actions from a posted message so that a caller in another process never waits for
-// what a click starts (a modal dialog, the install sequence's pause).
+// what a click starts (a modal dialog, the install sequence's pause). The focus event is put off
+// to that message too, so that it follows the system's own events for the edit box and the
+// window: a screen reader speaks the control, not the bare box.
 #pragma once
 
 #include <windows.h>
@@ -41,15 +43,16 @@ class AccessibilityBridge : public std::enable_shared_from_this<AccessibilityBri
   void FocusMoved(CControlUI* newFocus);
   void Changed(CControlUI* control, AccessibleChange change);
 
-  // --- default actions ---
+  // --- work done from a posted message ---
   // Queues the node's default action and posts the message that runs it. False when the
   // window is gone.
   bool QueueDefaultAction(int node);
-  bool IsDefaultActionMessage(UINT message) const {
-    return m_actionMessage != 0 && message == m_actionMessage;
+  bool IsPostedWorkMessage(UINT message) const {
+    return m_workMessage != 0 && message == m_workMessage;
   }
-  // Runs what was queued. May destroy the window.
-  void RunQueuedDefaultActions();
+  // Raises the focus event that was put off, then runs the queued actions. May destroy the
+  // window.
+  void RunPostedWork();
 
   // --- for the objects ---
   // nullptr once disconnected. Built on first use.
@@ -69,6 +72,7 @@ class AccessibilityBridge : public std::enable_shared_from_this<AccessibilityBri
 
  private:
   void Raise(DWORD event, int node);
+  bool PostWork();
 
   WindowModel* m_model;
   TakeFocus m_takeFocus;
@@ -78,7 +82,9 @@ class AccessibilityBridge : public std::enable_shared_from_this<AccessibilityBri
   std::unique_ptr<AccessibleTree> m_tree;
   unsigned m_generation = 1;
   ComPtr<IAccessible> m_standardClient;
-  UINT m_actionMessage = 0;
+  UINT m_workMessage = 0;
+  bool m_workPosted = false;
+  bool m_focusEventDue = false;
   std::vector<int> m_queuedActions;
 };
 

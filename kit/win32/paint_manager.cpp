@@ -78,12 +78,10 @@ struct CPaintManagerUI::Impl : IWindowHost {
   }
   void FocusChanged(CControlUI* oldFocus, CControlUI* newFocus) override {
     if (edit.IsActive() && edit.Control() == oldFocus) {
-      // Tab out of the edit box: the window takes the keyboard back from the box.
-      const bool boxHadKeyboard = ::GetFocus() == edit.GetHWND();
-      edit.End(true);
-      if (boxHadKeyboard && dynamic_cast<CEditUI*>(newFocus) == nullptr && window != nullptr) {
-        ::SetFocus(window);
-      }
+      // Tab out of the edit box: the window takes the keyboard back before the box goes (its
+      // losing the focus hands its text back).
+      if (::GetFocus() == edit.GetHWND() && window != nullptr) ::SetFocus(window);
+      if (edit.IsActive()) edit.End(true);
     }
     if (auto* target = dynamic_cast<CEditUI*>(newFocus)) {
       EnsureLayout();
@@ -320,8 +318,8 @@ struct CPaintManagerUI::Impl : IWindowHost {
         shadow.Destroy();
         return false;
       default:
-        if (accessibility->IsDefaultActionMessage(message)) {
-          accessibility->RunQueuedDefaultActions();
+        if (accessibility->IsPostedWorkMessage(message)) {
+          accessibility->RunPostedWork();
           result = 0;
           return true;
         }

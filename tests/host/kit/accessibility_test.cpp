@@ -212,6 +212,10 @@ TEST_F(AccessibleTreeTest, FocusCueSurroundsTheControlWithinWhatIsShown) {
   EXPECT_EQ(FocusCueRect(*Find(L"close"), 100), (Rect{278, 0, 294, 14}))
       << "kept inside the page";
   EXPECT_TRUE(FocusCueRect(*Find(L"done"), 100).IsEmpty()) << "hidden page";
+  model.Layout(300, 150);
+  EXPECT_FALSE(FocusCueRect(*Find(L"path"), 100).IsEmpty());
+  Find(L"path")->SetAttribute("focusbordercolor", "#FF2B9BFF");
+  EXPECT_TRUE(FocusCueRect(*Find(L"path"), 100).IsEmpty()) << "its border shows the focus";
   model.SetScale(200);
   model.Layout(600, 200);
   EXPECT_EQ(FocusCueRect(*Find(L"go"), 200), (Rect{16, 56, 184, 124}));
