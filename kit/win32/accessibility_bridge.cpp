@@ -77,15 +77,20 @@ void AccessibilityBridge::Raise(DWORD event, int node) {
   ::NotifyWinEvent(event, m_window, OBJID_CLIENT, ChildId(node));
 }
 
+bool AccessibilityBridge::Listened(DWORD event) const {
+  // Until a reader has asked for the window's objects it has nothing to resolve an event
+  // against: the tree is not built for events alone.
+  return m_model != nullptr && m_tree && ::IsWinEventHookInstalled(event);
+}
+
 void AccessibilityBridge::FocusMoved(CControlUI*) {
-  // Nobody listens: the tree is not built for nothing.
-  if (m_model == nullptr || !::IsWinEventHookInstalled(EVENT_OBJECT_FOCUS)) return;
+  if (!Listened(EVENT_OBJECT_FOCUS)) return;
   m_focusEventDue = true;
   PostWork();
 }
 
 void AccessibilityBridge::Changed(CControlUI* control, AccessibleChange change) {
-  if (m_model == nullptr) return;
+  if (m_model == nullptr || !m_tree) return;
   DWORD event = 0;
   switch (change) {
     case AccessibleChange::State:
@@ -103,10 +108,7 @@ void AccessibilityBridge::Changed(CControlUI* control, AccessibleChange change) 
   }
   // An edit's text is its value.
   const bool mayBeValue = change == AccessibleChange::Text;
-  if (!::IsWinEventHookInstalled(event) &&
-      !(mayBeValue && ::IsWinEventHookInstalled(EVENT_OBJECT_VALUECHANGE))) {
-    return;
-  }
+  if (!Listened(event) && !(mayBeValue && Listened(EVENT_OBJECT_VALUECHANGE))) return;
   AccessibleTree* tree = Tree();
   const int node = tree->NodeOf(control);
   if (node < 0) return;
@@ -132,10 +134,41 @@ bool AccessibilityBridge::QueueDefaultAction(int node) {
   return false;
 }
 
+void AccessibilityBridge::WindowPainted() {
+  if (m_painted) return;
+  m_painted = true;
+  // Screen readers say that they run; then the first request is answered from a warm start.
+  BOOL screenReader = FALSE;
+  if (!::SystemParametersInfoW(SPI_GETSCREENREADER, 0, &screenReader, 0) || !screenReader) return;
+  m_prepareDue = true;
+  PostWork();
+}
+
+void AccessibilityBridge::Prepare() {
+  if (Tree() == nullptr || !oleacc::Available()) return;
+  // The first object handed to another process sets up the apartment's marshalling; done once
+  // here with an object that nobody receives.
+  ComPtr<IStream> stream;
+  if (FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, stream.put()))) return;
+  IAccessible* root = CreateAccessibleObject(shared_from_this(), AccessibleTree::kRoot);
+  if (root == nullptr) return;
+  if (SUCCEEDED(::CoMarshalInterface(stream.get(), __uuidof(IAccessible), root, MSHCTX_LOCAL,
+                                     nullptr, MSHLFLAGS_NORMAL))) {
+    const LARGE_INTEGER start{};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    ::CoReleaseMarshalData(stream.get());
+  }
+  root->Release();
+}
+
 void AccessibilityBridge::RunPostedWork() {
   m_workPosted = false;
   // The bridge outlives the window for as long as this runs; an action may end the window.
   const std::shared_ptr<AccessibilityBridge> self = shared_from_this();
+  if (m_prepareDue) {
+    m_prepareDue = false;
+    Prepare();
+  }
   if (m_focusEventDue && m_model != nullptr) {
     m_focusEventDue = false;
     if (HasKeyboardFocus()) {

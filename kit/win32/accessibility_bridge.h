@@ -1,6 +1,6 @@
 // A window's side of Microsoft Active Accessibility: it answers WM_GETOBJECT for the client area
 // with the root of an IAccessible tree over the window's AccessibleTree (built on the first
-// request, not at start-up), raises the WinEvents that screen readers speak, and carries out
+// request, not at start-up; events wait for that first request too), raises the WinEvents that screen readers speak, and carries out
 // default actions from a posted message so that a caller in another process never waits for
 // what a click starts (a modal dialog, the install sequence's pause). The focus event is put off
 // to that message too, so that it follows the system's own events for the edit box and the
@@ -43,6 +43,11 @@ class AccessibilityBridge : public std::enable_shared_from_this<AccessibilityBri
   void FocusMoved(CControlUI* newFocus);
   void Changed(CControlUI* control, AccessibleChange change);
 
+  // The window's first paint is on the screen. While a screen reader runs, the objects are made
+  // ready then (oleacc, the tree, the apartment's marshalling), after start-up, so that the
+  // first request is answered quickly.
+  void WindowPainted();
+
   // --- work done from a posted message ---
   // Queues the node's default action and posts the message that runs it. False when the
   // window is gone.
@@ -73,6 +78,8 @@ class AccessibilityBridge : public std::enable_shared_from_this<AccessibilityBri
  private:
   void Raise(DWORD event, int node);
   bool PostWork();
+  bool Listened(DWORD event) const;
+  void Prepare();
 
   WindowModel* m_model;
   TakeFocus m_takeFocus;
@@ -85,6 +92,8 @@ class AccessibilityBridge : public std::enable_shared_from_this<AccessibilityBri
   UINT m_workMessage = 0;
   bool m_workPosted = false;
   bool m_focusEventDue = false;
+  bool m_painted = false;
+  bool m_prepareDue = false;
   std::vector<int> m_queuedActions;
 };
 

@@ -186,6 +186,7 @@ struct CPaintManagerUI::Impl : IWindowHost {
     if (shadow.IsPending() && !shadowStartPosted) {
       shadowStartPosted = ::PostMessageW(window, ShadowStartMessage(), 0, 0) != FALSE;
     }
+    accessibility->WindowPainted();
   }
 
   // Enter or Escape in the edit box, or its losing the focus: the text goes back to the control
