@@ -36,6 +36,7 @@ std::wstring Percent(const CProgressUI& bar) {
 AccessibleTree::AccessibleTree(WindowModel& model, AccessibleOptions options)
     : m_model(model), m_options(std::move(options)) {
   m_nodes.push_back(Node{});
+  if (m_options.dialog) m_nodes.front().role = AccessibleRole::Dialog;
   if (CControlUI* root = model.GetRoot()) Build(root, kRoot, false);
 }
 

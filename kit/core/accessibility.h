@@ -24,7 +24,7 @@ class WindowModel;
 
 enum class AccessibleRole {
   Client,
-  Dialog,  // the root of a window that declares itself a dialog
+  Dialog,  // the root of a window that declares itself one
   Page,
   PushButton,
   CheckButton,

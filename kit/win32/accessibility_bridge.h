@@ -66,7 +66,6 @@ class AccessibilityBridge : public std::enable_shared_from_this<AccessibilityBri
   unsigned Generation() const { return m_generation; }
   HWND Window() const { return m_window; }
   WindowModel* Model() const { return m_model; }
-  bool IsDialog() const { return m_options.dialog; }
   // The system's own object for the client area: parent, window title and states of the root.
   IAccessible* StandardClient();
   // Whether the window (or its edit box) has the keyboard focus.

@@ -10,10 +10,10 @@
 namespace kit {
 namespace {
 
-LONG RoleConstant(AccessibleRole role, bool dialog) {
+LONG RoleConstant(AccessibleRole role) {
   switch (role) {
     case AccessibleRole::Client:
-      return dialog ? ROLE_SYSTEM_DIALOG : ROLE_SYSTEM_CLIENT;
+      return ROLE_SYSTEM_CLIENT;
     case AccessibleRole::Dialog:
       return ROLE_SYSTEM_DIALOG;
     case AccessibleRole::Page:
@@ -173,7 +173,7 @@ class AccessibleObject final : public IAccessible {
     int node = -1;
     if (const HRESULT hr = Resolve(child, tree, node); FAILED(hr)) return hr;
     role->vt = VT_I4;
-    role->lVal = RoleConstant(tree->Role(node), m_bridge->IsDialog());
+    role->lVal = RoleConstant(tree->Role(node));
     return S_OK;
   }
 

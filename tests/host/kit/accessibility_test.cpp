@@ -166,10 +166,10 @@ TEST_F(AccessibleTreeTest, DialogsAreDescribedByTheirTexts) {
   options.dialog = true;
   options.names = {{L"blank", L"Second line"}};
   const AccessibleTree tree = Tree(options);
-  EXPECT_EQ(tree.Role(AccessibleTree::kRoot), AccessibleRole::Client)
-      << "the role of the root is the host's to give";
+  EXPECT_EQ(tree.Role(AccessibleTree::kRoot), AccessibleRole::Dialog);
   EXPECT_EQ(tree.Description(AccessibleTree::kRoot), L"Title\nSecond line");
   EXPECT_EQ(Tree().Description(AccessibleTree::kRoot), L"");
+  EXPECT_EQ(Tree().Role(AccessibleTree::kRoot), AccessibleRole::Client);
 }
 
 TEST_F(AccessibleTreeTest, ChangesAreReportedToTheHost) {

@@ -148,6 +148,11 @@ class WizardAccessibilityTest(unittest.TestCase):
             self.check_pages(nodes, "2")
             self.check_rows(nodes, INSTALLING_PAGE, w.window(), w.scale)
             self.assertEqual(nodes["2.2"].value, "0%")
+            # Nothing on the installing page takes the focus: Tab finds no control.
+            w.rest_pointer()
+            phwine.key("Tab")
+            time.sleep(0.3)
+            self.assertIn(sr.focus(hwnd), (None, (sr.ROLE_CLIENT, wizard.TITLE)))
 
             for sent, bar, label in ((37, "37%", "37%"), (150, "37%", "150%"), (100, "100%", "100%")):
                 with self.subTest(progress=sent):
