@@ -51,6 +51,15 @@ def focus(hwnd):
     return int(fields[0]), _text(fields[3])
 
 
+def hit(x, y):
+    """(role, name) of the object at a screen point (AccessibleObjectFromPoint), or None."""
+    code, out = _probe("hit", x, y)
+    if code != 0:
+        return None
+    fields = out.strip().split("\t")
+    return int(fields[0]), _text(fields[3])
+
+
 def do_default_action(hwnd, path):
     code, out = _probe("do", "%x" % hwnd, path)
     return code == 0

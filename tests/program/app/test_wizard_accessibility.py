@@ -174,6 +174,12 @@ class WizardAccessibilityTest(unittest.TestCase):
         with phwine.dpi(192), Wizard.start(192) as w:
             self.assertEqual(w.scale, 200)
             self.options_tree(w, unfolded=False)
+            client = phwine.client_rect(wizard.CLASS, wizard.TITLE)
+            at = lambda point: sr.hit(client.x + phwine.scale(point[0], 200),
+                                      client.y + phwine.scale(point[1], 200))
+            self.assertEqual(at(wizard.BTN_ACTION), (sr.ROLE_BUTTON, "立即安装"))
+            self.assertEqual(at(wizard.CHK_AGREE), (sr.ROLE_CHECK, "已阅读并同意用户协议和隐私政策"))
+            self.assertEqual(at(wizard.REST), (sr.ROLE_PAGE, "像素港湾"))
             self.assertTrue(sr.do_default_action(w.window().hwnd, "1.3"))
             dialog = phwine.wait_window(*wizard.WARNING, timeout=20)
             nodes = sr.tree(dialog.hwnd)
