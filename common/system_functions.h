@@ -2,13 +2,15 @@
 // wrapper generated for it below. Some are missing on older systems (GetDpiForMonitor before
 // Windows 8.1, SetDefaultDllDirectories before Windows 8 without KB2533623); RtlGetVersion is
 // declared for drivers only; WinINet, WinTrust and Crypt32 are not KnownDLLs, so a static import
-// would let a DLL planted beside the elevated stub be loaded in their place.
+// would let a DLL planted beside the elevated stub be loaded in their place; nor is oleacc, which
+// the kit asks only when a screen reader reads a window.
 // A missing function fails like the real one would: its failure value, ERROR_PROC_NOT_FOUND.
 // Call the wrappers qualified (sys::Name): unqualified, argument-dependent lookup can pick the
 // declared system function itself, which would be a static import.
 #pragma once
 
 #include <windows.h>
+#include <oleacc.h>
 #include <shellscalingapi.h>
 #include <wincrypt.h>
 #include <wininet.h>
@@ -43,7 +45,9 @@ constexpr LONG kStatusProcedureNotFound = static_cast<LONG>(0xC000007AL);
   X(LoadSystemLibrary, L"crypt32.dll", CertGetNameStringW, 0)                                  \
   X(LoadSystemLibrary, L"crypt32.dll", CertVerifyTimeValidity, 1)                              \
   X(LoadSystemLibrary, L"crypt32.dll", CryptEncodeObjectEx, FALSE)                             \
-  X(LoadSystemLibrary, L"crypt32.dll", CryptHashCertificate2, FALSE)
+  X(LoadSystemLibrary, L"crypt32.dll", CryptHashCertificate2, FALSE)                           \
+  X(LoadSystemLibrary, L"oleacc.dll", LresultFromObject, static_cast<LRESULT>(E_NOTIMPL))      \
+  X(LoadSystemLibrary, L"oleacc.dll", CreateStdAccessibleObject, E_NOTIMPL)
 
 // The function's address, looked up on first use (from any thread) and kept; nullptr when its
 // DLL or the function itself is missing. Each DLL is loaded only when one of its functions is

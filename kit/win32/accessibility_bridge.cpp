@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "kit/win32/accessible_object.h"
-#include "kit/win32/oleacc_functions.h"
+#include "common/system_functions.h"
 
 namespace kit {
 namespace {
@@ -11,6 +11,12 @@ namespace {
 // The name of the message that does the put-off work. It carries nothing: what it does was
 // queued by the window itself, so a copy posted by anyone else does nothing.
 constexpr wchar_t kPostedWorkMessage[] = L"Pixelharbour.Kit.AccessibleWork";
+
+// oleacc.dll is loaded from the system folder on the first request, never at start-up.
+bool OleaccAvailable() {
+  return ph::sys::address::LresultFromObject() != nullptr &&
+         ph::sys::address::CreateStdAccessibleObject() != nullptr;
+}
 
 }  // namespace
 
@@ -46,7 +52,7 @@ AccessibleTree* AccessibilityBridge::Tree() {
 
 IAccessible* AccessibilityBridge::StandardClient() {
   if (!m_standardClient && m_window != nullptr) {
-    oleacc::CreateStdAccessibleObject(m_window, OBJID_CLIENT, __uuidof(IAccessible),
+    ph::sys::CreateStdAccessibleObject(m_window, OBJID_CLIENT, __uuidof(IAccessible),
                                       m_standardClient.put_void());
   }
   return m_standardClient.get();
@@ -64,10 +70,10 @@ void AccessibilityBridge::TakeFocusOf(CControlUI* control) {
 
 bool AccessibilityBridge::AnswerGetObject(WPARAM wParam, LPARAM lParam, LRESULT& result) {
   if (static_cast<LONG>(static_cast<DWORD>(lParam)) != OBJID_CLIENT) return false;
-  if (m_window == nullptr || Tree() == nullptr || !oleacc::Available()) return false;
+  if (m_window == nullptr || Tree() == nullptr || !OleaccAvailable()) return false;
   IAccessible* root = CreateAccessibleObject(shared_from_this(), AccessibleTree::kRoot);
   if (root == nullptr) return false;
-  result = oleacc::LresultFromObject(__uuidof(IAccessible), wParam, root);
+  result = ph::sys::LresultFromObject(__uuidof(IAccessible), wParam, root);
   root->Release();
   return true;
 }
@@ -145,7 +151,7 @@ void AccessibilityBridge::WindowPainted() {
 }
 
 void AccessibilityBridge::Prepare() {
-  if (Tree() == nullptr || !oleacc::Available()) return;
+  if (Tree() == nullptr || !OleaccAvailable()) return;
   // The first object handed to another process sets up the apartment's marshalling; done once
   // here with an object that nobody receives.
   ComPtr<IStream> stream;
