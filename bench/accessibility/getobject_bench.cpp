@@ -14,21 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_figures.h"
+
 namespace {
 
 constexpr DWORD kGiveUpMs = 30000;
 constexpr UINT kSendTimeoutMs = 10000;
-
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
 
 struct Round {
   double floor = -1;
@@ -38,9 +29,9 @@ struct Round {
 
 // Milliseconds of one message round trip; `result` gets the answer.
 double Timed(HWND window, UINT message, LPARAM lParam, DWORD_PTR* result) {
-  const double start = Now();
+  const double start = bench::Now();
   if (!SendMessageTimeoutW(window, message, 0, lParam, SMTO_NORMAL, kSendTimeoutMs, result)) return -1;
-  return Now() - start;
+  return bench::Now() - start;
 }
 
 // The marshalled object of an answer is taken back, as a client would, so nothing stays behind.
@@ -64,8 +55,8 @@ bool MeasureOnce(const std::wstring& exe, Round& round) {
   }
   CloseHandle(process.hThread);
   HWND window = nullptr;
-  const double start = Now();
-  while (Now() - start < kGiveUpMs && window == nullptr) {
+  const double start = bench::Now();
+  while (bench::Now() - start < kGiveUpMs && window == nullptr) {
     const HWND found = FindWindowW(L"Pixelharbour_Install_Class", L"像素港湾-在线安装");
     if (found && IsWindowVisible(found)) window = found;
     Sleep(5);
@@ -89,19 +80,13 @@ bool MeasureOnce(const std::wstring& exe, Round& round) {
   return window != nullptr && round.floor >= 0 && round.first >= 0 && round.second >= 0;
 }
 
-void Summary(const char* label, std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-  std::printf("%-22s min %.2f ms, median %.2f ms, max %.2f ms\n", label, values.front(), median,
-              values.back());
+void Summary(const char* label, const std::vector<double>& values) {
+  const bench::Spread spread = bench::SpreadOf(values);
+  std::printf("%-22s min %.2f ms, median %.2f ms, max %.2f ms\n", label, spread.min,
+              spread.median, spread.max);
 }
 
-double MedianOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+double MedianOf(const std::vector<double>& values) { return bench::SpreadOf(values).median; }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/decimal_text.h"
 #include "kit/core/controls/button_ui.h"
 #include "kit/core/controls/container_ui.h"
 #include "kit/core/controls/edit_ui.h"
@@ -28,7 +29,7 @@ std::wstring Percent(const CProgressUI& bar) {
   long long max = bar.GetMaxValue();
   if (max <= min) max = min + 1;
   const long long percent = (bar.GetValue() - min) * 100 / (max - min);
-  return std::to_wstring(percent) + L"%";
+  return ph::DecimalText(percent) + L"%";
 }
 
 }  // namespace
