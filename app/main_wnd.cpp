@@ -28,6 +28,7 @@
 #include "pipeline/fetch_json_thread.h"
 #include "pipeline/full_setup_launch.h"
 #include "pipeline/full_setup_parameters.h"
+#include "pipeline/launch_payload.h"
 #include "pipeline/messages.h"
 
 namespace ph {
@@ -164,7 +165,7 @@ LRESULT CMainWnd::OnSetupMessage(UINT message, WPARAM wParam, LPARAM lParam, boo
       if (m_wizardTab) m_wizardTab->SelectItem(kFinishedPage);
       return 0;
     case WM_DOWNLOAD_COMPLETE:
-      LaunchFullSetup(reinterpret_cast<std::wstring*>(lParam));
+      LaunchFullSetup(lParam);
       return 0;
     default:
       return 0;
@@ -287,10 +288,12 @@ void CMainWnd::ShowProgress(int percent) {
   TraceFormat(kTraceCapacity, L"Progress value: %d\n", percent);
 }
 
-void CMainWnd::LaunchFullSetup(std::wstring* path) {
-  // The message's payload belongs to this routine from here on, whatever happens below.
-  const std::unique_ptr<std::wstring> verifiedPath(path);
-  if (!verifiedPath) return;
+void CMainWnd::LaunchFullSetup(LPARAM lParam) {
+  // Only the payload the worker handed over is taken; any other value is left alone. It
+  // belongs to this routine from here on and is destroyed after the start, so the verified
+  // copy stays shut against writers until then.
+  const std::unique_ptr<LaunchPayload> payload = ClaimPayload(lParam);
+  if (!payload) return;
   FullSetupChoices choices;
   if (m_editInstallPath) choices.directory = m_editInstallPath->GetText();
   // A box the layout lacks keeps the skin's default, ticked.
@@ -300,7 +303,7 @@ void CMainWnd::LaunchFullSetup(std::wstring* path) {
   if (m_chkUserExperienceProgram) {
     choices.userExperienceProgram = m_chkUserExperienceProgram->IsSelected();
   }
-  StartFullSetup(*verifiedPath, BuildFullSetupParameters(choices));
+  StartFullSetup(payload->path, BuildFullSetupParameters(choices));
 }
 
 void CMainWnd::NotifyFullSetup(UINT message) {

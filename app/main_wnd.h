@@ -66,7 +66,7 @@ class CMainWnd : public kit::WindowImplBase {
   // Install pipeline, UI side.
   void InstallStart();
   void ShowProgress(int percent);
-  void LaunchFullSetup(std::wstring* path);
+  void LaunchFullSetup(LPARAM lParam);
   void NotifyFullSetup(UINT message);
 
   kit::CTabLayoutUI* m_wizardTab = nullptr;

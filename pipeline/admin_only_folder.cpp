@@ -5,7 +5,11 @@
 #include <sddl.h>
 
 #include <array>
+#include <vector>
 
+#include "pipeline/checked_file.h"
+#include "pipeline/final_path_rules.h"
+#include "pipeline/launch_folder_rules.h"
 #include "pipeline/win_handles.h"
 
 namespace ph {
@@ -42,7 +46,42 @@ std::wstring RandomName() {
   if (StringFromGUID2(guid, text.data(), static_cast<int>(text.size())) == 0) {
     return std::wstring();
   }
-  return std::wstring(L"Pixelharbour-") + text.data();
+  return std::wstring(kLaunchFolderPrefix) + text.data();
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+std::vector<std::wstring> EntriesOf(const std::wstring& pattern, bool folders) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found = {};
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const std::wstring name = found.cFileName;
+    if (folder == folders && !link && name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
+// `folder` with its trailing separator; true when it is gone.
+bool RemoveNow(const std::wstring& folder, const std::wstring& expectedFinal) {
+  // Wine's folder listing does not share deletion: the folder is listed through a handle
+  // without DELETE access and deleted through another.
+  {
+    const FileHandle listed = OpenFolderNoFollow(folder, 0, kShareAll);
+    if (!IsPlainFolderAt(folder, listed.get(), expectedFinal)) return false;
+    for (const std::wstring& name : EntriesOf(folder + L"*", false)) {
+      const CheckedFile entry =
+          OpenDirectlyInside(folder, expectedFinal, name, DELETE, kShareAll, OPEN_EXISTING);
+      if (entry.placement == Placement::kInside) DeleteThrough(entry.file.get());
+    }
+  }
+  // Fails while anything is left inside (a program still running from it, say).
+  const FileHandle removed = OpenFolderNoFollow(folder, DELETE, kShareAll);
+  return IsPlainFolderAt(folder, removed.get(), expectedFinal) && DeleteThrough(removed.get());
 }
 
 }  // namespace
@@ -75,6 +114,36 @@ std::wstring CreateAdminOnlyFolder() {
     if (GetLastError() != ERROR_ALREADY_EXISTS) return std::wstring();
   }
   return std::wstring();
+}
+
+void RemoveUnusedAdminOnlyFolders() {
+  const std::wstring base = SystemTempFolder();
+  if (base.empty()) return;
+  const FileHandle baseHandle = OpenFolderNoFollow(base, 0, kShareAll);
+  if (!baseHandle) return;
+  const std::wstring baseFinal = FinalPathOf(baseHandle.get());
+  if (baseFinal.empty()) return;
+  for (const std::wstring& name : EntriesOf(base + kLaunchFolderPrefix + L"*", true)) {
+    if (!IsLaunchFolderName(name)) continue;
+    RemoveNow(base + name + L"\\", baseFinal + L"\\" + name);
+  }
+}
+
+void RemoveAdminOnlyFolder(const std::wstring& folder) {
+  std::wstring final;
+  if (const FileHandle handle = OpenFolderNoFollow(folder, 0, kShareAll)) {
+    final = FinalPathOf(handle.get());
+  }
+  if (final.empty() || !RemoveNow(folder, final)) {
+    const std::wstring name = folder.substr(0, folder.find_last_not_of(L'\\') + 1);
+    MoveFileExW(name.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  }
+}
+
+void RemoveAdminOnlyFolderAtRestart(const std::wstring& folder, const std::wstring& file) {
+  MoveFileExW(file.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  const std::wstring name = folder.substr(0, folder.find_last_not_of(L'\\') + 1);
+  MoveFileExW(name.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 }  // namespace ph

@@ -22,4 +22,18 @@ LocalMemory AdminOnlyFolderDescriptor();
 // that already exists is never reused. The folder's path with a trailing "\", or empty.
 std::wstring CreateAdminOnlyFolder();
 
+// Removes the folders that earlier runs made and nothing uses any more (their full setup has
+// ended). The temporary folder lets users create entries, so only plain files directly inside
+// a folder of our name form are deleted, each through its own checked handle; a folder whose
+// program still runs, or that holds anything else, stays for a later run.
+void RemoveUnusedAdminOnlyFolders();
+
+// Removes one such folder now if it can, and has the system remove it at the next restart
+// otherwise (its program may still be running then).
+void RemoveAdminOnlyFolder(const std::wstring& folder);
+
+// Asks the system to remove the file and then its folder at the next restart: the full setup
+// runs from there, so neither can go while it runs.
+void RemoveAdminOnlyFolderAtRestart(const std::wstring& folder, const std::wstring& file);
+
 }  // namespace ph

@@ -13,12 +13,12 @@ void PostProgress(HWND window, int percent) {
   PostMessageW(window, WM_INSTALL_PROGRESS, static_cast<WPARAM>(percent), 0);
 }
 
-void PostDownloadComplete(HWND window, std::unique_ptr<std::wstring> path) {
-  const LPARAM payload = reinterpret_cast<LPARAM>(path.get());
+void PostDownloadComplete(HWND window, std::unique_ptr<LaunchPayload> payload) {
+  const LPARAM handle = HandOverPayload(std::move(payload));
   const bool delivered = PostUntilDeliveredOrGone(
-      [&] { return PostMessageW(window, WM_DOWNLOAD_COMPLETE, 0, payload) != FALSE; },
+      [&] { return PostMessageW(window, WM_DOWNLOAD_COMPLETE, 0, handle) != FALSE; },
       [&] { return IsWindow(window) != FALSE; }, [] { Sleep(kRetryPauseMs); });
-  if (delivered) path.release();  // the wizard owns it now
+  if (!delivered) ClaimPayload(handle);  // nobody will: freed here
 }
 
 }  // namespace ph

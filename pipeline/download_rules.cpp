@@ -21,12 +21,19 @@ std::vector<std::wstring> FolderChain(const std::wstring& folder) {
   return chain;
 }
 
-int DownloadPercent(std::uint32_t received, std::uint32_t remoteSize) {
+int DownloadPercent(std::uint64_t received, std::uint32_t remoteSize) {
+  constexpr int kHalf = 50;
   if (remoteSize == 0) return 0;
-  return static_cast<int>(static_cast<double>(received) / static_cast<double>(remoteSize) * 50.0);
+  // Compared before converting: a quotient past INT_MAX would be undefined behaviour.
+  const double percent = static_cast<double>(received) / static_cast<double>(remoteSize) * kHalf;
+  return percent >= kHalf ? kHalf : static_cast<int>(percent);
 }
 
-bool IsTransferComplete(bool transferOk, std::uint32_t remoteSize, std::uint32_t received) {
+bool ExceedsAnnouncedSize(std::uint64_t received, std::uint32_t block, std::uint32_t remoteSize) {
+  return remoteSize > 0 && received + block > remoteSize;
+}
+
+bool IsTransferComplete(bool transferOk, std::uint32_t remoteSize, std::uint64_t received) {
   return transferOk && (remoteSize == 0 || received == remoteSize);
 }
 

@@ -20,12 +20,16 @@ std::wstring CacheFolderFor(const std::wstring& appDataFolder);
 std::vector<std::wstring> FolderChain(const std::wstring& folder);
 
 // 0..50 for the first half of the bar: received / remote * 50, truncated; 0 when the server
-// announced no size.
-int DownloadPercent(std::uint32_t received, std::uint32_t remoteSize);
+// announced no size. Never above 50, whatever the counts.
+int DownloadPercent(std::uint64_t received, std::uint32_t remoteSize);
+
+// Whether a block of `block` bytes after `received` would take the body past the announced size
+// (never, when none was announced). Such a body ends the transfer before the block is written.
+bool ExceedsAnnouncedSize(std::uint64_t received, std::uint32_t block, std::uint32_t remoteSize);
 
 // A transfer without a failed write that delivered the announced size (or any size when none
 // was announced).
-bool IsTransferComplete(bool transferOk, std::uint32_t remoteSize, std::uint32_t received);
+bool IsTransferComplete(bool transferOk, std::uint32_t remoteSize, std::uint64_t received);
 
 // An earlier file is reused only when its 64-bit size equals the announced size exactly.
 bool MatchesRemoteSize(std::uint64_t fileSize, std::uint32_t remoteSize);

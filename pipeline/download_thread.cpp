@@ -4,15 +4,22 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "common/clock.h"
 #include "common/system_functions.h"
 #include "common/trace.h"
+#include "pipeline/cache_folder.h"
+#include "pipeline/checked_file.h"
 #include "pipeline/completion_post.h"
 #include "pipeline/download_request.h"
 #include "pipeline/download_rules.h"
-#include "pipeline/setup_signature.h"
+#include "pipeline/file_digest.h"
+#include "pipeline/launch_copy.h"
+#include "pipeline/verified_download_store.h"
 #include "pipeline/win_handles.h"
 
 namespace ph {
@@ -28,6 +35,12 @@ constexpr DWORD kQueryContentLengthNumber = HTTP_QUERY_CONTENT_LENGTH | HTTP_QUE
 
 constexpr DWORD kGiveUp = 1;
 
+// Failures that the worker's own safety adds.
+constexpr wchar_t kCacheRedirected[] = L"DownloadThread: Cache folder is redirected.\n";
+constexpr wchar_t kCacheUnavailable[] = L"DownloadThread: Cache folder cannot be opened.\n";
+constexpr wchar_t kNoLaunchFolder[] = L"DownloadThread: Cannot create the launch folder.\n";
+constexpr wchar_t kOversize[] = L"DownloadThread: More data than announced.\n";
+
 DWORD GiveUp(const wchar_t* line) {
   TraceText(line);
   return kGiveUp;
@@ -39,46 +52,146 @@ void TraceInThreeCalls(const wchar_t* label, const std::wstring& value) {
   TraceText(L"\n");
 }
 
-void CreateFolderChain(const std::wstring& folder) {
-  for (const std::wstring& level : FolderChain(folder)) CreateDirectoryW(level.c_str(), nullptr);
-}
-
-// Verified while the caller's own handle is closed; a file that fails is deleted at once.
-void VerifyAndHandOver(HWND window, const std::wstring& filePath) {
-  if (IsTrustedSetupAt(filePath)) {
-    PostDownloadComplete(window, std::make_unique<std::wstring>(filePath));
+// The one signature check of the run, on the copy that will be started. A file that fails is
+// deleted, cache and copy (the copy with its owner).
+void VerifyAndHandOver(HWND window, std::unique_ptr<LaunchCopy> copy, HANDLE cached) {
+  if (copy->SealAndVerify()) {
+    PostDownloadComplete(window, copy->HandOver());
   } else {
-    DeleteFileW(filePath.c_str());
+    DeleteThrough(cached);
   }
 }
 
-enum class Reuse { kNotPossible, kDone };
+enum class Reuse { kNotPossible, kDone, kGiveUp };
 
-// A complete earlier download: the bar runs through 0..50 at a visible pace, nothing moves over
-// the network, and the file is verified before it is handed on.
-Reuse TryReuse(HWND window, const std::wstring& filePath, DWORD remoteSize) {
-  if (remoteSize == 0 || GetFileAttributesW(filePath.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    return Reuse::kNotPossible;
+// A complete earlier download of this program's own: the bar runs through 0..50 at a visible
+// pace and nothing moves over the network. Only the very file that an earlier run verified is
+// reused (its address, size and SHA-256 as recorded); anything else is deleted and downloaded
+// again, as a file of the wrong size is.
+Reuse TryReuse(HWND window, const CacheFolder& cache, const std::wstring& fileName,
+               const std::wstring& url, DWORD remoteSize) {
+  if (remoteSize == 0) return Reuse::kNotPossible;
+  // Writers shut out from here on: what is hashed is what is copied.
+  const CheckedFile earlier = cache.Open(fileName, GENERIC_READ | DELETE, FILE_SHARE_READ);
+  if (earlier.placement == Placement::kRedirected) {
+    TraceText(kCacheRedirected);
+    return Reuse::kGiveUp;
   }
-  FileHandle earlier(CreateFileW(filePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!earlier) {
-    DeleteFileW(filePath.c_str());
-    return Reuse::kNotPossible;
-  }
+  if (earlier.placement != Placement::kInside) return Reuse::kNotPossible;
   LARGE_INTEGER size = {};
-  const bool sized = GetFileSizeEx(earlier.get(), &size) != FALSE;
-  earlier.reset();
-  if (!sized || !MatchesRemoteSize(static_cast<std::uint64_t>(size.QuadPart), remoteSize)) {
-    DeleteFileW(filePath.c_str());
+  const bool sized = GetFileSizeEx(earlier.file.get(), &size) != FALSE;
+  const std::uint64_t fileSize = static_cast<std::uint64_t>(size.QuadPart);
+  const std::optional<VerifiedDownload> record = ReadVerifiedDownload();
+  if (!sized || !MatchesRemoteSize(fileSize, remoteSize) || !record ||
+      !RecordCovers(*record, url, fileSize)) {
+    DeleteThrough(earlier.file.get());
+    return Reuse::kNotPossible;
+  }
+  std::unique_ptr<LaunchCopy> copy = LaunchCopy::Create(fileName);
+  if (!copy) {
+    TraceText(kNoLaunchFolder);
+    return Reuse::kGiveUp;
+  }
+  const std::optional<Sha256Digest> digest = copy->CopyFrom(earlier.file.get());
+  if (!digest || *digest != record->sha256) {
+    DeleteThrough(earlier.file.get());
     return Reuse::kNotPossible;
   }
   for (int percent = 0; percent <= kReusePosts; ++percent) {
     PostProgress(window, percent);
     Pause(kReusePaceMs);
   }
-  VerifyAndHandOver(window, filePath);
+  VerifyAndHandOver(window, std::move(copy), earlier.file.get());
   return Reuse::kDone;
+}
+
+// The record of a fresh download: its SHA-256 is taken from the cached file on a thread of its
+// own while the signature of the copy is checked, so that the check's time is not spent twice.
+class BackgroundDigest {
+ public:
+  explicit BackgroundDigest(HANDLE cached) : m_cached(cached) {
+    try {
+      m_thread = std::thread([this] { m_digest = DigestFromStart(m_cached); });
+    } catch (const std::system_error&) {
+      m_digest = DigestFromStart(m_cached);
+    }
+  }
+  ~BackgroundDigest() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+  std::optional<Sha256Digest> Get() {
+    if (m_thread.joinable()) m_thread.join();
+    return m_digest;
+  }
+
+ private:
+  HANDLE m_cached;
+  std::optional<Sha256Digest> m_digest;
+  std::thread m_thread;
+};
+
+// The transfer: the file in the cache and the launch copy beside it, written block by block;
+// then the one check of the copy and the hand-over. Both internet handles close after the last
+// block.
+DWORD Transfer(HWND window, const CacheFolder& cache, const std::wstring& fileName,
+               const std::wstring& url, DWORD remoteSize, InternetHandle root,
+               InternetHandle transfer) {
+  // No sharing: nothing else can open the file while it is being written, or until the copy
+  // has been verified.
+  const CheckedFile file = cache.Create(fileName);
+  if (file.placement == Placement::kRedirected) return GiveUp(kCacheRedirected);
+  if (file.placement != Placement::kInside) return GiveUp(L"DownloadThread: CreateFile failed.\n");
+  // The launch copy is written beside the cached file, block by block.
+  std::unique_ptr<LaunchCopy> copy = LaunchCopy::Create(fileName);
+  if (!copy) {
+    DeleteThrough(file.file.get());
+    return GiveUp(kNoLaunchFolder);
+  }
+
+  std::array<char, kBlockBytes> block;
+  std::uint64_t received = 0;
+  bool transferOk = true;
+  bool oversize = false;
+  for (;;) {
+    DWORD read = 0;
+    // A failed read is not told apart from the end: the size or the signature catches it.
+    if (!sys::InternetReadFile(transfer.get(), block.data(), kBlockBytes, &read) || read == 0) {
+      break;
+    }
+    if (ExceedsAnnouncedSize(received, read, remoteSize)) {
+      oversize = true;
+      break;
+    }
+    DWORD written = 0;
+    if (!WriteFile(file.file.get(), block.data(), read, &written, nullptr) || written != read ||
+        !copy->Append(block.data(), read)) {
+      transferOk = false;
+      break;
+    }
+    received += read;
+    PostProgress(window, DownloadPercent(received, remoteSize));
+  }
+  transfer.reset();
+  root.reset();
+
+  if (oversize) TraceText(kOversize);
+  if (!oversize && IsTransferComplete(transferOk, remoteSize, received)) {
+    BackgroundDigest digest(file.file.get());
+    if (copy->SealAndVerify()) {
+      // The full setup can start at once; the record follows when the digest is ready (a run
+      // that ends before has no record, and the next run downloads again).
+      PostDownloadComplete(window, copy->HandOver());
+      if (const std::optional<Sha256Digest> sha256 = digest.Get()) {
+        WriteVerifiedDownload(VerifiedDownload{url, received, *sha256});
+      }
+    } else {
+      digest.Get();
+      DeleteThrough(file.file.get());
+    }
+  } else {
+    DeleteThrough(file.file.get());
+  }
+  return transferOk ? 0 : 1;
 }
 
 DWORD Download(HWND window, const std::wstring& url) {
@@ -98,9 +211,9 @@ DWORD Download(HWND window, const std::wstring& url) {
     return GiveUp(L"DownloadThread: SHGetFolderPath failed.\n");
   }
   appData.back() = L'\0';
-  const std::wstring folder = CacheFolderFor(appData.data());
-  CreateFolderChain(folder);
-  const std::wstring filePath = folder + fileName;
+  const CacheFolder cache = CacheFolder::Prepare(appData.data());
+  if (cache.state() == CacheFolder::State::kRedirected) return GiveUp(kCacheRedirected);
+  if (cache.state() != CacheFolder::State::kReady) return GiveUp(kCacheUnavailable);
 
   std::array<wchar_t, kHostChars> host = {};
   std::array<wchar_t, kUrlPathChars> urlPath = {};
@@ -136,44 +249,22 @@ DWORD Download(HWND window, const std::wstring& url) {
     // Request, then connection; the root stays for the transfer.
   }
 
-  if (TryReuse(window, filePath, remoteSize) == Reuse::kDone) return 0;
+  switch (TryReuse(window, cache, fileName, url, remoteSize)) {
+    case Reuse::kDone:
+      return 0;
+    case Reuse::kGiveUp:
+      return kGiveUp;  // its line is written
+    case Reuse::kNotPossible:
+      break;
+  }
 
+  // Nothing of the transfer goes into WinINet's own cache: the file is stored once, here.
   InternetHandle transfer(sys::InternetOpenUrlW(root.get(), url.c_str(), nullptr, 0,
-                                                INTERNET_FLAG_RELOAD, 0));
+                                                INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE,
+                                                0));
   if (!transfer) return GiveUp(L"DownloadThread: InternetOpenUrl for GET failed.\n");
 
-  // No sharing: nothing else can open the file while it is being written.
-  FileHandle file(CreateFileW(filePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return GiveUp(L"DownloadThread: CreateFile failed.\n");
-
-  std::array<char, kBlockBytes> block;
-  std::uint32_t received = 0;
-  bool transferOk = true;
-  for (;;) {
-    DWORD read = 0;
-    // A failed read is not told apart from the end: the size or the signature catches it.
-    if (!sys::InternetReadFile(transfer.get(), block.data(), kBlockBytes, &read) || read == 0) {
-      break;
-    }
-    DWORD written = 0;
-    if (!WriteFile(file.get(), block.data(), read, &written, nullptr) || written != read) {
-      transferOk = false;
-      break;
-    }
-    received += read;
-    PostProgress(window, DownloadPercent(received, remoteSize));
-  }
-  file.reset();
-  transfer.reset();
-  root.reset();
-
-  if (IsTransferComplete(transferOk, remoteSize, received)) {
-    VerifyAndHandOver(window, filePath);
-  } else {
-    DeleteFileW(filePath.c_str());
-  }
-  return transferOk ? 0 : 1;
+  return Transfer(window, cache, fileName, url, remoteSize, std::move(root), std::move(transfer));
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 
 namespace ph {
 
-// Starts the full setup at `verifiedPath` (the cached file, verified by the download worker)
-// with these parameters (BuildFullSetupParameters). Nothing is reported when it cannot be
-// started.
+// Starts the full setup at `verifiedPath` (the launch copy that the download worker verified
+// and still holds shut against writers) with these parameters (BuildFullSetupParameters),
+// without further checks. Nothing is reported when it cannot be started.
 void StartFullSetup(const std::wstring& verifiedPath, const std::wstring& parameters);
 
 }  // namespace ph

@@ -10,8 +10,8 @@
 constexpr unsigned WM_INSTALL_PROGRESS = 2025;
 // To the wizard, from the full setup: the installation has finished.
 constexpr unsigned WM_INSTALL_FINISHED = 2026;
-// Within the stub: lParam = heap-allocated std::wstring with the verified setup's path; the
-// receiver owns and destroys it.
+// Within the stub: lParam names the LaunchPayload (launch_payload.h) that the worker handed
+// over; the receiver claims it by that value, owns and destroys it. Other values are ignored.
 constexpr unsigned WM_DOWNLOAD_COMPLETE = 2027;
 // From the finished page to the full setup's window.
 constexpr unsigned WM_SETUP_USE_NOW = 3026;

@@ -3,6 +3,7 @@
 //   download_bench worker <url>                 DownloadThread, posting to an idle window
 //   download_bench plain <url> <file> posts     4096-byte reads, file writes, one post per block
 //   download_bench plain <url> <file> quiet     the same without posts
+//   download_bench plain <url> <file> verify    posts, then one signature check of the file
 //   download_bench verify <file>                the signature check alone
 //
 // Prints key=value lines: bytes, seconds, mib_per_s, posts_received, posts_failed,
@@ -18,6 +19,7 @@
 
 #include "pipeline/download_request.h"
 #include "pipeline/download_thread.h"
+#include "pipeline/launch_payload.h"
 #include "pipeline/messages.h"
 #include "pipeline/setup_signature.h"
 #include "tools/fullsetup/wizard_standin_window.h"
@@ -33,7 +35,7 @@ long long g_posts_failed = 0;
 class CountingStandIn : public standin::Listener {
  public:
   void OnProgress(int) override { ++g_posts_received; }
-  void OnDownloadComplete(const std::wstring&) override { g_completed = true; }
+  void OnDownloadComplete(const ph::LaunchPayload&) override { g_completed = true; }
 };
 
 struct PlainJob {
@@ -41,6 +43,7 @@ struct PlainJob {
   std::wstring url;
   std::wstring file;
   bool post;
+  bool verify;
 };
 
 DWORD WINAPI PlainLoop(LPVOID parameter) {
@@ -61,7 +64,7 @@ DWORD WINAPI PlainLoop(LPVOID parameter) {
   CloseHandle(file);
   InternetCloseHandle(url);
   InternetCloseHandle(root);
-  g_completed = true;
+  g_completed = !job->verify || ph::IsTrustedSetupAt(job->file);
   return 0;
 }
 
@@ -90,7 +93,8 @@ int wmain(int argc, wchar_t** argv) {
     request->url = argv[2];
     code = standin::RunPumping(ph::DownloadThread, request, INFINITE);
   } else if (mode == L"plain" && argc == 5) {
-    auto* job = new PlainJob{window, argv[2], argv[3], std::wstring(argv[4]) == L"posts"};
+    const std::wstring kind = argv[4];
+    auto* job = new PlainJob{window, argv[2], argv[3], kind != L"quiet", kind == L"verify"};
     code = standin::RunPumping(PlainLoop, job, INFINITE);
   } else {
     return 2;

@@ -22,8 +22,9 @@ LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       listener->OnProgress(static_cast<int>(wParam));
       return 0;
     case WM_DOWNLOAD_COMPLETE: {
-      const std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(lParam));
-      listener->OnDownloadComplete(path ? *path : std::wstring());
+      if (const std::unique_ptr<ph::LaunchPayload> payload = ph::ClaimPayload(lParam)) {
+        listener->OnDownloadComplete(*payload);
+      }
       return 0;
     }
     case WM_INSTALL_FINISHED:

@@ -3,21 +3,24 @@
 //
 // wizard_standin.exe makes it findable, under the wizard's class and title, for the full setup
 // to report to. The pipeline probe and the download benchmark make it message-only, inside their
-// own process: the download worker posts there, and its completion carries a pointer.
+// own process: the download worker posts there, and its completion carries the worker's payload.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
+#include "pipeline/launch_payload.h"
+
 namespace standin {
 
 class Listener {
  public:
   virtual void OnProgress(int /*percent*/) {}
-  // The path that came with the completion; the stand-in frees it afterwards. Empty when the
-  // message carried none.
-  virtual void OnDownloadComplete(const std::wstring& /*path*/) {}
+  // The payload the worker handed over with the completion, claimed as the wizard claims it; the
+  // stand-in frees it afterwards (which lets writers back at the copy). A completion carrying
+  // anything else is ignored, as by the wizard.
+  virtual void OnDownloadComplete(const ph::LaunchPayload& /*payload*/) {}
   virtual void OnFinished(HWND /*window*/) {}
   // Any other message; true when taken.
   virtual bool OnOtherMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {

@@ -14,7 +14,7 @@ Configuration (JSON; relative paths are taken from the configuration file's fold
                         "fault": "none" | "html404" | "no_length" | "wrong_length"
                                  | "extra_bytes" | "cut" | "slow",
                         "announce": N, "extra": N, "cut_after": N, "chunk": N, "delay": S,
-                        "http10": false}}}
+                        "http10": false, "head_announce": N}}}
 Faults:
   html404       status 404 with an HTML page (the route's body, or a stock page)
   no_length     no Content-Length; the body ends when the connection closes
@@ -24,7 +24,8 @@ Faults:
   cut           announces the body's length, sends "cut_after" bytes (default half) and
                 resets the connection
   slow          sends "chunk" bytes (default 4096) every "delay" seconds (default 0.05)
-"chunk" and "delay" pace any route's body. Inline bodies may hold "{port}", replaced by the
+"chunk" and "delay" pace any route's body. "head_announce" makes HEAD alone announce N bytes
+(GET announces and sends its own body), as a server whose size query lies. Inline bodies may hold "{port}", replaced by the
 listening port. Paths without a route answer with the stock 404 page.
 
 HEAD answers with GET's status and headers and no body, taking a file's length from the file
@@ -92,6 +93,7 @@ class Route:
         self.chunk = int(route.get("chunk", 4096 if self.fault == "slow" else 65536))
         self.delay = float(route.get("delay", 0.05 if self.fault == "slow" else 0))
         self.http10 = bool(route.get("http10", False))
+        self.head_announce = route.get("head_announce")
         if self.chunk <= 0:
             raise ConfigError("chunk must be positive")
 
@@ -218,6 +220,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             limit = int(route.cut_after) if route.cut_after is not None else length // 2
             close = True
 
+        if not send_body and route.head_announce is not None:
+            announce = int(route.head_announce)
         self.send_response(route.status)
         self.send_header("Content-Type", route.content_type)
         if announce is not None:

@@ -7,6 +7,11 @@
 //   wintool post   <class> <title> <msg> <wparam> <lparam>
 //   wintool close  <class> <title>                 posts WM_CLOSE
 //   wintool list                                   every top-level window, one a line
+//   wintool ping   <class> <title> <timeout ms> <stop file>
+//                                                  SendMessageTimeout(WM_NULL) in a loop until
+//                                                  <stop file> exists or the window is gone;
+//                                                  prints "answered=N unanswered=N
+//                                                  longest_ms=N" (the longest wait for an answer)
 //
 // <class> and <title>: "-" for any; "hex:" followed by UTF-16 code units of four hex digits each
 // ("hex:50cf7d20" is 像素), because Wine hands non-ASCII arguments through the ANSI code page and
@@ -211,6 +216,37 @@ int wmain(int argc, wchar_t** argv) {
     HWND hwnd = WaitFor(target, static_cast<DWORD>(timeout), present);
     if (!hwnd) return kNotFound;
     if (present) Print(WindowLine(hwnd));
+    return kOk;
+  }
+  if (command == L"ping") {
+    long long timeout = 0;
+    if (argc != 6 || !ParseNumber(argv[4], &timeout) || timeout <= 0) return Usage();
+    HWND hwnd = target.Find();
+    if (!hwnd) return kNotFound;
+    long long answered = 0, unanswered = 0;
+    LARGE_INTEGER frequency, before, after;
+    QueryPerformanceFrequency(&frequency);
+    double longestMs = 0;
+    while (IsWindow(hwnd) && GetFileAttributesW(argv[5]) == INVALID_FILE_ATTRIBUTES) {
+      DWORD_PTR result = 0;
+      QueryPerformanceCounter(&before);
+      const bool ok = SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL,
+                                          static_cast<UINT>(timeout), &result) != 0;
+      QueryPerformanceCounter(&after);
+      const double ms = 1000.0 * static_cast<double>(after.QuadPart - before.QuadPart) /
+                        static_cast<double>(frequency.QuadPart);
+      if (ok) {
+        ++answered;
+        if (ms > longestMs) longestMs = ms;
+      } else if (IsWindow(hwnd)) {
+        ++unanswered;
+        if (ms > longestMs) longestMs = ms;
+      }
+      Sleep(5);
+    }
+    Print(L"answered=" + std::to_wstring(answered) + L" unanswered=" +
+          std::to_wstring(unanswered) + L" longest_ms=" +
+          std::to_wstring(static_cast<long long>(longestMs)));
     return kOk;
   }
   if (command == L"post") {

@@ -1,4 +1,5 @@
 #include "pipeline/download_rules.h"
+#include "pipeline/verified_download.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST(DownloadPercent, IsTheReceivedShareOfFiftyTruncated) {
   } cases[] = {
       {0, 100, 0},         {1, 100, 0},        {2, 100, 1},
       {99, 100, 49},       {100, 100, 50},     {4096, 0, 0},
-      {8192, 4096, 100},   {4097, 4096, 50},   {4096, 1048576, 0},
+      {8192, 4096, 50},    {4097, 4096, 50},   {4096, 1048576, 0},
       {4294967295u, 4294967295u, 50},          {2147483648u, 4294967295u, 25},
   };
   for (const auto& c : cases) {
@@ -64,10 +65,60 @@ TEST(DownloadPercent, IsTheReceivedShareOfFiftyTruncated) {
   }
 }
 
+TEST(DownloadPercent, StaysWithinTheFirstHalfWhenMoreArrivesThanAnnounced) {
+  // The worker ends such a transfer, but the rule holds on its own: never above 50, never an
+  // integer overflow (a 50 MiB body after an announced byte once gave "-2147483648%").
+  const struct {
+    std::uint64_t received;
+    std::uint32_t remote;
+    int percent;
+  } cases[] = {
+      {4096, 1, 50},
+      {52428800, 1, 50},
+      {std::uint64_t{1} << 40, 1, 50},
+      {~std::uint64_t{0}, 1, 50},
+      {5000, 4999, 50},
+      {std::uint64_t{1} << 33, 4294967295u, 50},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DownloadPercent(c.received, c.remote), c.percent) << c.received << "/" << c.remote;
+  }
+}
+
+TEST(ExceedsAnnouncedSize, StopsBeforeTheBlockThatGoesPastTheAnnouncedSize) {
+  const struct {
+    std::uint64_t received;
+    std::uint32_t block, remote;
+    bool exceeds;
+  } cases[] = {
+      {0, 1, 1, false},          {0, 4096, 1, true},         {0, 4096, 4096, false},
+      {4096, 4096, 8191, true},  {4096, 4095, 8191, false},  {4294967295u, 1, 4294967295u, true},
+      {4294967295u, 0, 4294967295u, false},
+      {0, 4096, 0, false},  // nothing announced: no limit
+      {std::uint64_t{1} << 40, 4096, 0, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExceedsAnnouncedSize(c.received, c.block, c.remote), c.exceeds)
+        << c.received << "+" << c.block << " vs " << c.remote;
+  }
+}
+
+TEST(RecordCovers, NeedsTheSameAddressAndSize) {
+  VerifiedDownload record;
+  record.address = L"https://h/dl/setup.exe";
+  record.size = 1000;
+  EXPECT_TRUE(RecordCovers(record, L"https://h/dl/setup.exe", 1000));
+  EXPECT_FALSE(RecordCovers(record, L"https://h/dl/setup.exe", 999));
+  EXPECT_FALSE(RecordCovers(record, L"https://h/dl/other/setup.exe", 1000));
+  EXPECT_FALSE(RecordCovers(record, L"https://H/dl/setup.exe", 1000));
+  EXPECT_FALSE(RecordCovers(VerifiedDownload{}, L"", 0));
+}
+
 TEST(IsTransferComplete, NeedsAClearTransferAndTheAnnouncedSize) {
   const struct {
     bool ok;
-    std::uint32_t remote, received;
+    std::uint32_t remote;
+    std::uint64_t received;
     bool complete;
   } cases[] = {
       {true, 100, 100, true},  {true, 100, 99, false}, {true, 100, 101, false},

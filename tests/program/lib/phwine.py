@@ -312,6 +312,29 @@ def post(window_class, title, message, wparam=0, lparam=0):
     return code == 0
 
 
+@contextlib.contextmanager
+def pinging(window_class, title=None, timeout_ms=5000):
+    """Sends WM_NULL to the window with SendMessageTimeout in a loop while the block runs.
+    Yields a dict that holds, after the block, answered, unanswered and longest_ms (the longest
+    wait for an answer)."""
+    folder = tempfile.mkdtemp(prefix="ping-")
+    stop = os.path.join(folder, "stop")
+    process = subprocess.Popen(["wine", tool("tools/wintool/wintool.exe"), "ping",
+                                *_target(window_class, title), str(timeout_ms), winpath(stop)],
+                               env=env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL)
+    figures = {}
+    try:
+        yield figures
+    finally:
+        open(stop, "w").close()
+        out, _ = process.communicate(timeout=timeout_ms / 1000 + 60)
+        shutil.rmtree(folder, ignore_errors=True)
+        for pair in out.decode("utf-8").split():
+            name, _, value = pair.partition("=")
+            figures[name] = int(value)
+
+
 def close_window(window_class, title=None):
     code, _ = wintool("close", *_target(window_class, title))
     return code == 0

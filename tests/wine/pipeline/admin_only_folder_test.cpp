@@ -114,5 +114,55 @@ TEST(AdminOnlyFolder, TheFolderCarriesThatDescriptor) {
   EXPECT_EQ(DaclOf(folder.path), DaclText(descriptor.get()));
 }
 
+bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void WriteFile(const std::wstring& path) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+  DWORD written = 0;
+  ::WriteFile(file, "MZ", 2, &written, nullptr);
+  CloseHandle(file);
+}
+
+TEST(RemoveUnusedAdminOnlyFolders, RemovesEarlierFoldersThatNothingUses) {
+  const std::wstring unused = CreateAdminOnlyFolder();
+  const std::wstring inUse = CreateAdminOnlyFolder();
+  const std::wstring withSubfolder = CreateAdminOnlyFolder();
+  wchar_t windows[MAX_PATH] = {};
+  GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  const std::wstring otherName = std::wstring(windows) + L"\\Temp\\Pixelharbour-mine\\";
+  ASSERT_FALSE(unused.empty() || inUse.empty() || withSubfolder.empty());
+  CreateDirectoryW(otherName.c_str(), nullptr);
+  WriteFile(unused + L"setup.exe");
+  WriteFile(inUse + L"setup.exe");
+  WriteFile(otherName + L"setup.exe");
+  ASSERT_TRUE(CreateDirectoryW((withSubfolder + L"sub").c_str(), nullptr));
+  // As a running program's file is held: shared for reading, not for deletion.
+  const HANDLE running = CreateFileW((inUse + L"setup.exe").c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(running, INVALID_HANDLE_VALUE);
+
+  RemoveUnusedAdminOnlyFolders();
+
+  EXPECT_FALSE(Exists(unused + L"setup.exe"));
+  EXPECT_FALSE(Exists(unused));
+  EXPECT_TRUE(Exists(inUse + L"setup.exe"));
+  EXPECT_TRUE(Exists(withSubfolder + L"sub"));  // never emptied below its own files
+  EXPECT_TRUE(Exists(otherName + L"setup.exe"));  // not a name this program makes
+
+  CloseHandle(running);
+  RemoveUnusedAdminOnlyFolders();
+  EXPECT_FALSE(Exists(inUse));
+  EXPECT_TRUE(Exists(withSubfolder + L"sub"));
+
+  RemoveDirectoryW((withSubfolder + L"sub").c_str());
+  RemoveDirectoryW(withSubfolder.c_str());
+  DeleteFileW((otherName + L"setup.exe").c_str());
+  RemoveDirectoryW(otherName.c_str());
+}
+
 }  // namespace
 }  // namespace ph

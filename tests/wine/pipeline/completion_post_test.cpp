@@ -14,6 +14,12 @@
 namespace ph {
 namespace {
 
+std::unique_ptr<LaunchPayload> Payload() {
+  auto payload = std::make_unique<LaunchPayload>();
+  payload->path = L"C:\\x\\setup.exe";
+  return payload;
+}
+
 // A wizard stand-in on a thread of its own that does not read its queue until told to.
 class StalledWizard {
  public:
@@ -25,10 +31,7 @@ class StalledWizard {
       while (!m_drain) Sleep(5);
       MSG msg;
       while (PeekMessageW(&msg, m_window, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_DOWNLOAD_COMPLETE) {
-          delete reinterpret_cast<std::wstring*>(msg.lParam);
-          ++m_completions;
-        }
+        if (msg.message == WM_DOWNLOAD_COMPLETE && ClaimPayload(msg.lParam)) ++m_completions;
       }
       DestroyWindow(m_window);
     });
@@ -58,7 +61,7 @@ TEST(PostDownloadComplete, WaitsOutAFullQueueAndDeliversThePath) {
 
   std::atomic<bool> delivered{false};
   std::thread worker([&] {
-    PostDownloadComplete(wizard.window(), std::make_unique<std::wstring>(L"C:\\x\\setup.exe"));
+    PostDownloadComplete(wizard.window(), Payload());
     delivered = true;
   });
   Sleep(100);
@@ -73,8 +76,23 @@ TEST(PostDownloadComplete, ReturnsAtOnceWhenTheWindowIsGone) {
       CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(DestroyWindow(window));
-  PostDownloadComplete(window, std::make_unique<std::wstring>(L"C:\\x\\setup.exe"));
+  const LPARAM value = HandOverPayload(Payload());
+  PostDownloadComplete(window, Payload());
   EXPECT_FALSE(IsWindow(window));
+  // The undelivered payload was taken back; the earlier one was freed when it was replaced.
+  EXPECT_EQ(ClaimPayload(value), nullptr);
+}
+
+TEST(ClaimPayload, TakesOnlyTheValueHandedOverAndOnlyOnce) {
+  const LPARAM real = HandOverPayload(Payload());
+  LaunchPayload stranger;
+  const LPARAM foreign[] = {0, 1, 0x41414141, static_cast<LPARAM>(-1), real + 1,
+                            reinterpret_cast<LPARAM>(&stranger)};
+  for (const LPARAM value : foreign) EXPECT_EQ(ClaimPayload(value), nullptr) << value;
+  const std::unique_ptr<LaunchPayload> claimed = ClaimPayload(real);
+  ASSERT_NE(claimed, nullptr);
+  EXPECT_EQ(claimed->path, L"C:\\x\\setup.exe");
+  EXPECT_EQ(ClaimPayload(real), nullptr);
 }
 
 }  // namespace

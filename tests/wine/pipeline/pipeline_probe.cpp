@@ -5,15 +5,22 @@
 //
 //   pipeline_probe fetch <out>                  FetchJsonThread and the DownloadThread it starts
 //   pipeline_probe download <url> <out>         DownloadThread alone
-//   pipeline_probe launch <path> <params file> <out>  StartFullSetup; the parameters in UTF-8
-//                                               (Wine garbles non-ASCII arguments)
+//   pipeline_probe install <url> <params file> [<swap>] <out>
+//                                               DownloadThread, then StartFullSetup with the
+//                                               handed-over copy as the wizard does; the
+//                                               parameters in UTF-8 (Wine garbles non-ASCII
+//                                               arguments). With <swap>, that file is first
+//                                               copied over the cached download, as another
+//                                               program of the user could do after the check.
 //   pipeline_probe --record-pauses <mode> ...   the pauses are recorded instead of waited,
 //                                               in their place among the posts
 //
-// Lines: {"progress":N} {"complete":"<path>"} {"pause":ms} {"exit":N} {"launched":true}
+// Lines: {"progress":N} {"complete":"<path>"} {"pause":ms} {"exit":N} {"swapped":B}
+//        {"copy_writable":B} {"launched":"<path>"}
 #include <windows.h>
 
 #include "common/utf8.h"
+#include <shlobj.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
@@ -23,9 +30,11 @@
 #include "common/clock.h"
 #include "common/system_library.h"
 #include "pipeline/download_request.h"
+#include "pipeline/download_rules.h"
 #include "pipeline/download_thread.h"
 #include "pipeline/fetch_json_thread.h"
 #include "pipeline/full_setup_launch.h"
+#include "pipeline/launch_payload.h"
 #include "tools/fullsetup/event_record.h"
 #include "tools/fullsetup/wizard_standin_window.h"
 
@@ -58,14 +67,51 @@ void Line(const std::string& json) {
   std::fflush(g_out);
 }
 
+struct Install {
+  bool active = false;
+  std::wstring url;
+  std::wstring parameters;
+  std::wstring swap;  // empty: none
+};
+Install g_install;
+
+std::wstring CachedPath(const std::wstring& url) {
+  wchar_t appData[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData);
+  return ph::CacheFolderFor(appData) + ph::FileNameFromAddress(url);
+}
+
+std::string JsonBool(bool value) { return value ? "true" : "false"; }
+
+// What the wizard does with the payload, with the attacks of the tests in between.
+void Launch(const ph::LaunchPayload& payload) {
+  if (!g_install.swap.empty()) {
+    // The worker may still hold the cached file for a moment after posting.
+    bool swapped = false;
+    for (int attempt = 0; attempt < 200 && !swapped; ++attempt) {
+      swapped = CopyFileW(g_install.swap.c_str(), CachedPath(g_install.url).c_str(), FALSE);
+      if (!swapped) Sleep(50);
+    }
+    Line("{\"swapped\":" + JsonBool(swapped) + "}");
+  }
+  const HANDLE writer = CreateFileW(payload.path.c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  Line("{\"copy_writable\":" + JsonBool(writer != INVALID_HANDLE_VALUE) + "}");
+  if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+  ph::StartFullSetup(payload.path, g_install.parameters);
+  Line("{\"launched\":" + fullsetup::JsonQuote(ph::WideToUtf8(payload.path)) + "}");
+}
+
 // Writes every post that reaches the stand-in as a line.
 class RecordingStandIn : public standin::Listener {
  public:
   void OnProgress(int percent) override {
     Line("{\"progress\":" + std::to_string(percent) + "}");
   }
-  void OnDownloadComplete(const std::wstring& path) override {
-    Line("{\"complete\":" + fullsetup::JsonQuote(ph::WideToUtf8(path)) + "}");
+  void OnDownloadComplete(const ph::LaunchPayload& payload) override {
+    Line("{\"complete\":" + fullsetup::JsonQuote(ph::WideToUtf8(payload.path)) + "}");
+    if (g_install.active) Launch(payload);
   }
   bool OnOtherMessage(UINT message, WPARAM wParam, LPARAM) override {
     if (message != kPauseRecorded) return false;
@@ -154,9 +200,16 @@ int wmain(int argc, wchar_t** argv) {
     request->url = argv[2];
     const DWORD code = standin::RunPumping(ph::DownloadThread, request, kPipelineTimeoutMs);
     Line("{\"exit\":" + std::to_string(code) + "}");
-  } else if (mode == L"launch" && argc == 5) {
-    ph::StartFullSetup(argv[2], ReadUtf8File(argv[3]));
-    Line("{\"launched\":true}");
+  } else if (mode == L"install" && (argc == 5 || argc == 6)) {
+    g_install.active = true;
+    g_install.url = argv[2];
+    g_install.parameters = ReadUtf8File(argv[3]);
+    if (argc == 6) g_install.swap = argv[4];
+    auto* request = new ph::DownloadRequest;
+    request->window = window;
+    request->url = argv[2];
+    const DWORD code = standin::RunPumping(ph::DownloadThread, request, kPipelineTimeoutMs);
+    Line("{\"exit\":" + std::to_string(code) + "}");
   } else {
     return 2;
   }

@@ -17,6 +17,7 @@ import time
 import unittest
 
 import pki
+from eventlog import has_event, read_events
 from phwine import tool, winpath
 from vendorsim import VendorSim
 
@@ -56,9 +57,32 @@ def host_path(windows_path):
     return path
 
 
+LAUNCH_COPY = r"(?i)^C:\\windows\\temp\\Pixelharbour-\{[0-9A-F-]{36}\}\\%s\.exe$"
+RECORD_KEY = "HKLM\\Software\\Northquarry\\Pixelharbour"
+
+
 def clear_cache():
-    for folder in cache_dirs():
-        shutil.rmtree(folder, ignore_errors=True)
+    """No earlier download and no record of one."""
+    for folder in glob.glob(os.path.join(prefix(), "drive_c", "users", "*", "AppData", "Roaming",
+                                         "Northquarry")):
+        if os.path.islink(folder):
+            os.unlink(folder)
+        else:
+            shutil.rmtree(folder, ignore_errors=True)
+    subprocess.run([RUN, BUILD_DIR, "reg", "delete", RECORD_KEY, "/reg:32", "/f"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+
+
+def roaming_dir():
+    found = glob.glob(os.path.join(prefix(), "drive_c", "users", "*", "AppData", "Roaming"))
+    found = [f for f in found if "Public" not in f]
+    assert len(found) == 1, found
+    return found[0]
+
+
+def launch_folders():
+    return [d for d in glob.glob(os.path.join(prefix(), "drive_c", "windows", "temp",
+                                              "Pixelharbour-{*}"))]
 
 
 def run_probe(*args, env=None):
@@ -119,6 +143,16 @@ class PipelineCase(unittest.TestCase):
         cls.files["tampered"] = os.path.join(cls.tmp, "tampered.exe")
         with open(cls.files["tampered"], "wb") as f:
             f.write(good)
+        # Another program of the same size, signed by the same publisher.
+        with open(sim, "rb") as f:
+            other_program = bytearray(f.read())
+        marker = other_program.find(b"Pixelharbour_FullSetup_Sim".decode().encode("utf-16-le"))
+        other_program[marker] ^= 0x01
+        unsigned2 = os.path.join(cls.tmp, "unsigned2.exe")
+        with open(unsigned2, "wb") as f:
+            f.write(other_program)
+        cls.files["good2"] = pki.sign(unsigned2, os.path.join(cls.tmp, "good2.exe"), "good",
+                                      cls.pki_dir)
         cls.small = os.path.join(cls.tmp, "small.bin")
         with open(cls.small, "wb") as f:
             f.write(SMALL_BODY)
@@ -269,11 +303,12 @@ class DownloadTest(PipelineCase):
         self.assertEqual(values[-1], 50)
         path = completions(records)
         self.assertEqual(len(path), 1)
-        self.assertTrue(path[0].endswith("\\AppData\\Roaming\\Northquarry\\Pixelharbour\\good.exe"),
-                        path[0])
+        # The launch copy, in a folder of its own; the cache keeps the download for reuse.
+        self.assertRegex(path[0], LAUNCH_COPY % "good")
         self.assertEqual(records[-2:-1], [{"complete": path[0]}])  # after the last progress
-        with open(host_path(path[0]), "rb") as f:
-            self.assertEqual(f.read(), self.read("good"))
+        for copy in (host_path(path[0]), self.cached("good.exe")):
+            with open(copy, "rb") as f:
+                self.assertEqual(f.read(), self.read("good"))
 
     def test_faulty_transfers(self):
         size = self.size("good")
@@ -349,16 +384,49 @@ class DownloadTest(PipelineCase):
             paced += [{"progress": value}, {"pause": 30}]
         self.assertEqual(records, paced + [{"complete": path[0]}, {"exit": 0}])
 
-    def test_reused_file_that_fails_verification_is_deleted(self):
+    def test_reuse_table(self):
+        """Only the very file this program verified earlier is reused; any other file of the
+        right size, signed or not, is downloaded again as a file of the wrong size is."""
         routes = {"/dl/good.exe": {"body_file": self.files["good"]}}
-        self.download(routes, HOST + "/dl/good.exe")
-        # Same size, one byte changed: it is not downloaded again, and it is not handed on.
-        shutil.copyfile(self.files["tampered"], self.cached("good.exe"))
-        trace, records, requests = self.download(routes, HOST + "/dl/good.exe")
-        self.assertEqual(requests, [("HEAD", "/dl/good.exe")])
-        self.assertEqual(progress(records), list(range(51)))
-        self.assertEqual(completions(records), [])
-        self.assertFalse(os.path.exists(self.cached("good.exe")))
+        url = HOST + "/dl/good.exe"
+        self.assertEqual(self.size("good2"), self.size("good"))
+
+        def plant(which):
+            return lambda: shutil.copyfile(self.files[which], self.cached("good.exe"))
+
+        def forget_record():
+            subprocess.run([RUN, BUILD_DIR, "reg", "delete", RECORD_KEY, "/reg:32", "/f"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+
+        def record_of_another_address():
+            subprocess.run([RUN, BUILD_DIR, "reg", "add", RECORD_KEY, "/reg:32", "/v",
+                            "VerifiedAddress", "/d", HOST + "/dl/other/good.exe", "/f"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+
+        cases = [
+            # name, what happens between the runs, reused
+            ("our own earlier file", lambda: None, True),
+            ("another file signed by the same publisher", plant("good2"), False),
+            ("the same size, one byte changed", plant("tampered"), False),
+            ("our file, but no record of it", forget_record, False),
+            ("our file, recorded for another address", record_of_another_address, False),
+        ]
+        for name, between, reused in cases:
+            with self.subTest(name):
+                clear_cache()
+                self.download(routes, url)
+                between()
+                trace, records, requests = self.download(routes, url)
+                self.assertEqual(trace, download_lines(url, "good.exe", self.size("good")))
+                if reused:
+                    self.assertEqual(requests, [("HEAD", "/dl/good.exe")])
+                    self.assertEqual(progress(records), list(range(51)))
+                else:
+                    self.assertEqual(requests, [("HEAD", "/dl/good.exe"), ("GET", "/dl/good.exe")])
+                    self.assertEqual(progress(records)[-1], 50)
+                self.assertEqual(len(completions(records)), 1)
+                with open(self.cached("good.exe"), "rb") as f:
+                    self.assertEqual(f.read(), self.read("good"))
 
     def test_earlier_file_of_another_size_is_downloaded_again(self):
         routes = {"/dl/good.exe": {"body_file": self.files["good"]}}
@@ -409,13 +477,102 @@ class DownloadTest(PipelineCase):
         self.assertEqual(records, [{"exit": 1}])
 
 
+class CacheRedirectionTest(PipelineCase):
+    """The cache folder can be written by any program of the user: a folder or the file made a
+    link to somewhere else makes the worker give up, and nothing there is deleted or written."""
+
+    def test_redirection_table(self):
+        url = HOST + "/dl/good.exe"
+        routes = {"/dl/good.exe": {"body_file": self.files["good"], "fault": "cut"}}
+        head = download_lines(url, "good.exe")
+        sized = download_lines(url, "good.exe", self.size("good"))
+        folder_line = "DownloadThread: Cache folder is redirected."
+        cases = [
+            # name, link (relative to Roaming), target (relative to the outside folder),
+            # victim file inside the outside folder, expected trace
+            ("vendor folder", "Northquarry", "", "Pixelharbour/good.exe", head + [folder_line]),
+            ("product folder", "Northquarry/Pixelharbour", "", "good.exe", head + [folder_line]),
+            ("file, as large as the download", "Northquarry/Pixelharbour/good.exe",
+             "victim.exe", "victim.exe", sized + [folder_line]),
+            ("file, of another size", "Northquarry/Pixelharbour/good.exe", "victim.dat",
+             "victim.dat", sized + [folder_line]),
+        ]
+        for name, link, target, victim, expected in cases:
+            with self.subTest(name):
+                clear_cache()
+                outside = tempfile.mkdtemp(prefix="outside-", dir=self.tmp)
+                victim_path = os.path.join(outside, victim)
+                os.makedirs(os.path.dirname(victim_path), exist_ok=True)
+                content = self.read("good") if "large" in name else b"precious\n" * 100
+                with open(victim_path, "wb") as f:
+                    f.write(content)
+                before = sorted(os.path.relpath(os.path.join(d, n), outside)
+                                for d, _, names in os.walk(outside) for n in names)
+                stamp = os.stat(victim_path).st_mtime_ns
+                link_path = os.path.join(roaming_dir(), link)
+                os.makedirs(os.path.dirname(link_path), exist_ok=True)
+                os.symlink(os.path.join(outside, target) if target else outside, link_path)
+                try:
+                    with self.sim(routes) as sim:
+                        trace, records = run_probe("download", url)
+                        gets = [r for r in sim.requests() if r.get("method") == "GET"]
+                    self.assertEqual(trace, expected)
+                    self.assertEqual(records, [{"exit": 1}])
+                    self.assertEqual(gets, [])
+                    after = sorted(os.path.relpath(os.path.join(d, n), outside)
+                                   for d, _, names in os.walk(outside) for n in names)
+                    self.assertEqual(after, before)
+                    with open(victim_path, "rb") as f:
+                        self.assertEqual(f.read(), content)
+                    self.assertEqual(os.stat(victim_path).st_mtime_ns, stamp)
+                finally:
+                    os.unlink(link_path)
+
+
+class OversizeTest(PipelineCase):
+    """A body longer than the size announced ends the transfer at once: a trace line, the file
+    deleted, nothing handed on, and the percent never leaves 0..50."""
+
+    def test_oversize_table(self):
+        size = self.size("good")
+        url = HOST + "/dl/good.exe"
+        cases = [
+            # announced on HEAD, progress values expected
+            (1, []),
+            (5000, [40]),
+            (size - 1, None),
+        ]
+        for announced, values in cases:
+            with self.subTest(announced):
+                clear_cache()
+                for folder in launch_folders():
+                    shutil.rmtree(folder, ignore_errors=True)
+                route = {"body_file": self.files["good"], "head_announce": announced}
+                with self.sim({"/dl/good.exe": route}) as sim:
+                    trace, records = run_probe("download", url)
+                    requests = [(r.get("method"), r.get("path")) for r in sim.requests()
+                                if "method" in r]
+                self.assertEqual(requests, [("HEAD", "/dl/good.exe"), ("GET", "/dl/good.exe")])
+                self.assertEqual(trace, download_lines(url, "good.exe", announced) +
+                                 ["DownloadThread: More data than announced."])
+                got = progress(records)
+                if values is not None:
+                    self.assertEqual(got, values)
+                self.assertTrue(all(0 <= v <= 50 for v in got), got)
+                self.assertEqual(completions(records), [])
+                self.assertEqual(exit_code(records), 0)
+                self.assertFalse(os.path.exists(self.cached("good.exe")))
+                self.assertEqual(launch_folders(), [])
+
+
 class HandOffTest(PipelineCase):
-    """StartFullSetup starts a verified copy in an administrators-only folder."""
+    """The worker verifies the launch copy in an administrators-only folder once, holds it shut
+    against writers and hands it over; what is started is that copy and nothing else."""
 
     PARAMETERS = ('/silent /desktop=true /taskbar=false /startmenu=true /agree=false '
                   '/directory="C:\\Program Files (x86)\\像素港湾\\"')
 
-    def launch(self, cached_windows_path):
+    def install(self, routes, url, swap=None):
         log = os.path.join(self.tmp, "fullsetup.log")
         config = os.path.join(self.tmp, "fullsetup.cfg")
         if os.path.exists(log):
@@ -426,46 +583,83 @@ class HandOffTest(PipelineCase):
         with open(parameters, "w", encoding="utf-8") as f:
             f.write(self.PARAMETERS)
         env = {"PH_FULLSETUP_LOG": winpath(log), "PH_FULLSETUP_CONFIG": winpath(config)}
-        trace, records = run_probe("launch", cached_windows_path, winpath(parameters), env=env)
-        events = []
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
-            if os.path.exists(log):
-                with open(log, encoding="utf-8") as f:
-                    events = [json.loads(line) for line in f if line.strip()]
-                if any(e.get("event") == "exit" for e in events):
-                    break
-            time.sleep(0.2)
-        return trace, records, events
+        args = ["install", url, winpath(parameters)] + ([winpath(swap)] if swap else [])
+        with self.sim(routes) as sim:
+            trace, records = run_probe(*args, env=env)
+            requests = [(r.get("method"), r.get("path")) for r in sim.requests() if "method" in r]
+        if any("launched" in r for r in records):
+            has_event(log, "exit", 20)
+        return trace, records, read_events(log), requests
 
-    def download_good(self):
-        with self.sim({"/dl/good.exe": {"body_file": self.files["good"]}}):
-            _, records = run_probe("download", HOST + "/dl/good.exe")
-        return completions(records)[0]
-
-    def test_starts_the_verified_copy_with_the_parameter_line(self):
-        cached = self.download_good()
-        trace, records, events = self.launch(cached)
-        self.assertEqual(trace, [])
+    def started_program(self, events):
         starts = [e for e in events if e.get("event") == "start"]
         self.assertEqual(len(starts), 1, events)
-        cmdline = starts[0]["cmdline"]
-        program, _, parameters = cmdline.partition('" ')
-        program = program.lstrip('"')
+        program, _, parameters = starts[0]["cmdline"].partition('" ')
         self.assertEqual(parameters, self.PARAMETERS)
-        self.assertRegex(program, r"(?i)^C:\\windows\\temp\\Pixelharbour-\{[0-9A-F-]{36}\}\\good\.exe$")
-        with open(host_path(program), "rb") as f:
-            self.assertEqual(f.read(), self.read("good"))
-        self.assertTrue(os.path.exists(host_path(cached)))  # the cache keeps it for reuse
+        return program.lstrip('"')
 
-    def test_a_cache_file_swapped_after_the_download_check_is_not_started(self):
-        cached = self.download_good()
-        for which in ("unsigned", "tampered", "other"):
+    def test_hand_off_table(self):
+        routes = {"/dl/good.exe": {"body_file": self.files["good"]}}
+        url = HOST + "/dl/good.exe"
+        launch_copy = LAUNCH_COPY % "good"
+        cases = [
+            # name, earlier download in the cache, file swapped into the cache after the check
+            ("fresh download", False, None),
+            ("fresh download, cache swapped after the check", False, "unsigned"),
+            ("reused download", True, None),
+            ("reused download, cache swapped after the check", True, "other"),
+        ]
+        for name, earlier, swap in cases:
+            with self.subTest(name):
+                clear_cache()
+                if earlier:
+                    self.install(routes, url)
+                trace, records, events, requests = self.install(
+                    routes, url, self.files[swap] if swap else None)
+                self.assertEqual(requests, [("HEAD", "/dl/good.exe")] if earlier else
+                                 [("HEAD", "/dl/good.exe"), ("GET", "/dl/good.exe")])
+                self.assertEqual(trace, download_lines(url, "good.exe", self.size("good")))
+                complete = completions(records)
+                self.assertEqual(len(complete), 1)
+                self.assertRegex(complete[0], launch_copy)
+                if swap:
+                    self.assertIn({"swapped": True}, records)
+                # Nobody can write the copy between the check and the start.
+                self.assertIn({"copy_writable": False}, records)
+                self.assertIn({"launched": complete[0]}, records)
+                program = self.started_program(events)
+                self.assertEqual(program.lower(), complete[0].lower())
+                with open(host_path(program), "rb") as f:
+                    self.assertEqual(f.read(), self.read("good"))
+                cached = self.cached("good.exe")
+                with open(cached, "rb") as f:  # the cache keeps it for reuse (or the swap)
+                    self.assertEqual(f.read(), self.read(swap or "good"))
+
+    def test_launch_folders_do_not_pile_up(self):
+        routes = {"/dl/good.exe": {"body_file": self.files["good"]}}
+        for folder in launch_folders():
+            shutil.rmtree(folder, ignore_errors=True)
+        for run in range(10):
+            trace, records, events, _ = self.install(routes, HOST + "/dl/good.exe")
+            self.assertEqual(len(completions(records)), 1, (run, trace, records[-3:]))
+            # The full setup's process ends a moment after its last log line; until then its
+            # folder is in use and rightly stays.
+            time.sleep(2)
+            self.assertLessEqual(len(launch_folders()), 1, (run, launch_folders()))
+        self.assertEqual(len(launch_folders()), 1)
+
+    def test_a_file_that_fails_leaves_no_launch_folder(self):
+        for folder in launch_folders():
+            shutil.rmtree(folder, ignore_errors=True)
+        for which in ("unsigned", "other"):
             with self.subTest(which):
-                shutil.copyfile(self.files[which], host_path(cached))
-                trace, records, events = self.launch(cached)
-                self.assertEqual(trace, ["StartFullSetup: Signature check failed."])
+                clear_cache()
+                _, records, events, _ = self.install(
+                    {"/dl/setup.exe": {"body_file": self.files[which]}}, HOST + "/dl/setup.exe")
+                self.assertEqual(completions(records), [])
                 self.assertEqual(events, [])
+                self.assertEqual(launch_folders(), [])
+                self.assertFalse(os.path.exists(self.cached("setup.exe")))
 
 
 class ImportTest(unittest.TestCase):
