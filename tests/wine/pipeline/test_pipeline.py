@@ -376,12 +376,14 @@ class DownloadTest(PipelineCase):
         routes = {"/dl/good.exe": {"body_file": self.files["good"]}}
         _, records, _ = self.download(routes, HOST + "/dl/good.exe", record_pauses=True)
         self.assertEqual([r for r in records if "pause" in r], [])  # a transfer never pauses
-        path = completions(records)
         # Recorded, not waited, each in its place among the posts; the last post pauses too.
         _, records, _ = self.download(routes, HOST + "/dl/good.exe", record_pauses=True)
         paced = []
         for value in range(51):
             paced += [{"progress": value}, {"pause": 30}]
+        path = completions(records)
+        self.assertEqual(len(path), 1)
+        self.assertRegex(path[0], LAUNCH_COPY % "good")  # each run's copy has a folder of its own
         self.assertEqual(records, paced + [{"complete": path[0]}, {"exit": 0}])
 
     def test_reuse_table(self):
