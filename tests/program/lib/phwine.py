@@ -122,6 +122,11 @@ def probe(relative, *args, extra_env=None, timeout=120):
     """Runs one of the build's probe programs to its end; its "key=value" lines as a dict.
     Raises AssertionError when it fails."""
     result = wine(tool(relative), *args, extra_env=extra_env, timeout=timeout)
+    if result.returncode < 0:
+        # Killed by a host signal: Wine's own loader crashed (seen now and then in WinINet after a
+        # refused certificate), not the probe. A Windows program's crash is a positive exception
+        # code and is never run again.
+        result = wine(tool(relative), *args, extra_env=extra_env, timeout=timeout)
     if result.returncode != 0:
         raise AssertionError("%s failed (%d): %s" % (os.path.basename(relative), result.returncode,
                                                      result.stderr.decode("utf-8", "replace")))
