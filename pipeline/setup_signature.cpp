@@ -6,6 +6,7 @@
 #include "common/build_settings.h"
 #include "common/system_functions.h"
 #include "common/system_handles.h"
+#include "pipeline/time_stamp_check.h"
 
 namespace ph {
 
@@ -42,31 +43,24 @@ std::optional<KeyHash> PublicKeyHash(PCCERT_CONTEXT certificate) {
   return hash;
 }
 
-// A time stamp that the verifier checked dates the signature, so that it outlives the signer's
-// certificate; without one the signature is judged now. Windows reports a checked time stamp as
-// a counter signer and has built the chain at its time. Wine reports no counter signers (and
-// reads no RFC 3161 stamp) and builds the chain at the file's last-write time, which whoever
-// wrote the file chose.
+// A time stamp dates the signature, so that it outlives the signer's certificate; without a
+// checked one the signature is judged now. Windows reports a checked time stamp as a counter
+// signer and has built the chain at its time. Wine reports no counter signers (and reads no
+// RFC 3161 stamp) and builds the chain at the file's last-write time, which whoever wrote the
+// file chose: there the stamp is checked here.
 FILETIME SignatureTime(const CRYPT_PROVIDER_SGNR& signer) {
-  if (signer.csCounterSigners > 0 && signer.pasCounterSigners &&
-      signer.pasCounterSigners[0].dwError == ERROR_SUCCESS) {
-    return signer.sftVerifyAsOf;
+  if (signer.csCounterSigners > 0) {
+    if (signer.pasCounterSigners && signer.pasCounterSigners[0].dwError == ERROR_SUCCESS) {
+      return signer.sftVerifyAsOf;
+    }
+  } else if (signer.psSigner) {
+    if (const std::optional<FILETIME> stamped = CheckedTimeStampTime(*signer.psSigner)) {
+      return *stamped;
+    }
   }
   FILETIME now = {};
   GetSystemTimeAsFileTime(&now);
   return now;
-}
-
-bool ChainValidAt(const CERT_CHAIN_CONTEXT& chain, FILETIME time) {
-  if (chain.cChain == 0 || !chain.rgpChain[0] || chain.rgpChain[0]->cElement == 0) return false;
-  const CERT_SIMPLE_CHAIN& simple = *chain.rgpChain[0];
-  for (DWORD i = 0; i < simple.cElement; ++i) {
-    const PCCERT_CONTEXT certificate = simple.rgpElement[i]->pCertContext;
-    if (!certificate || sys::CertVerifyTimeValidity(&time, certificate->pCertInfo) != 0) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // The signer's chain and certificate, read while the verifier's state is open.

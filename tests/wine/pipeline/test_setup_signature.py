@@ -59,9 +59,9 @@ class TimeStampTest(SignatureCase):
             # wrote the file sets: the check judges it now.
             ("expired, unstamped, written while valid", "expired", None, alive, "no"),
             ("expired, stamped after it expired", "expired", now, None, "no"),
-            # Windows takes the stamp's time and accepts this one; Wine 8 reads no RFC 3161 time
-            # stamp (it reports no counter signer), so the check judges it now there.
-            ("expired, stamped while valid", "expired", alive, None, "no"),
+            # Windows checks the stamp itself; Wine 8 reads no RFC 3161 time stamp (it reports
+            # no counter signer), and the program checks it then.
+            ("expired, stamped while valid", "expired", alive, None, "yes"),
         ]
         for name, which, stamp, last_write, trusted in cases:
             with self.subTest(name):
