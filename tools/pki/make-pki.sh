@@ -2,8 +2,8 @@
 # Makes the test PKI in <outdir>: a trusted root, the HTTPS server certificate for localhost,
 # code-signing certificates from the trusted root (the expected publisher; another subject; the
 # expected publisher's name on another key; the expected publisher's name on a certificate that
-# expired a year ago), a time-stamp authority, and a publisher certificate from a root that no
-# test installs. The roots and the time-stamp authority date from three years back, so that a
+# expired a year ago), a time-stamp authority, and a publisher certificate and a time-stamp
+# authority from a root that no test installs. The roots and the time-stamp authority date from three years back, so that a
 # time stamp inside the expired certificate's life has a valid chain. Made at test time and
 # never committed; a second run with the same signer name keeps what is there.
 #
@@ -21,7 +21,8 @@ files="root-ca.crt root-ca.der root-ca.key server.crt server.key
   good.crt good.key good-chain.pem other.crt other.key other-chain.pem
   rekeyed.crt rekeyed.key rekeyed-chain.pem expired.crt expired.key expired-chain.pem
   tsa.crt tsa.key tsa-chain.pem
-  untrusted-ca.crt untrusted-ca.key untrusted.crt untrusted.key untrusted-chain.pem"
+  untrusted-ca.crt untrusted-ca.key untrusted.crt untrusted.key untrusted-chain.pem
+  untrusted-tsa.crt untrusted-tsa.key untrusted-tsa-chain.pem"
 
 complete=yes
 for f in $files; do
@@ -129,8 +130,11 @@ leaf other root-ca "Someone Else Ltd" "$signing"
 leaf rekeyed root-ca "$signer" "$signing"
 LEAF_KEY=$work/good.key LEAF_DATES="$(moment '2 years ago') $(moment '1 year ago')" \
   leaf expired root-ca "$signer" "$signing"
-LEAF_DATES="$ago3 $(moment '10 years')" leaf tsa root-ca "Pixelharbour Test Time Stamps" \
-  "keyUsage = critical, digitalSignature" "extendedKeyUsage = critical, timeStamping"
+stamping="keyUsage = critical, digitalSignature
+extendedKeyUsage = critical, timeStamping"
+LEAF_DATES="$ago3 $(moment '10 years')" leaf tsa root-ca "Pixelharbour Test Time Stamps" "$stamping"
+LEAF_DATES="$ago3 $(moment '10 years')" leaf untrusted-tsa untrusted-ca \
+  "Pixelharbour Test Time Stamps" "$stamping"
 # Same subject as the expected publisher: only its chain tells it apart.
 leaf untrusted untrusted-ca "$signer" "$signing"
 

@@ -47,12 +47,13 @@ def build_pki(build_dir):
     return make_pki(os.path.join(build_dir, "pki"), signer_name(build_dir))
 
 
-def sign(source, target, which, pki_dir, stamp_time=None):
+def sign(source, target, which, pki_dir, stamp_time=None, stamped_by="tsa"):
     """Signs source into target with one of SIGNERS' certificates; with a time stamp that gives
-    stamp_time (seconds since 1970) when that is set."""
+    stamp_time (seconds since 1970) when that is set, made by stamped_by (tsa, or untrusted-tsa
+    of the root that no test installs)."""
     if which not in SIGNERS:
         raise ValueError("unknown signer %r" % which)
-    stamp = [] if stamp_time is None else [str(int(stamp_time))]
+    stamp = [] if stamp_time is None else [str(int(stamp_time)), stamped_by]
     subprocess.run([os.path.join(PKI_TOOLS, "sign.sh"), source, target, which, pki_dir, *stamp],
                    check=True)
     return target
