@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/system_functions.h"
+#include "common/system_handles.h"
 #include "common/unique_handle.h"
 #include "pipeline/time_stamp_info.h"
 
@@ -25,9 +26,6 @@ struct CertificateTraits : NullIsInvalid<PCCERT_CONTEXT> {
 };
 struct ChainTraits : NullIsInvalid<PCCERT_CHAIN_CONTEXT> {
   static void Close(Handle h) { sys::CertFreeCertificateChain(h); }
-};
-struct DecodedTraits : NullIsInvalid<HLOCAL> {
-  static void Close(Handle h) { ::LocalFree(h); }
 };
 
 // A message parameter's bytes; the buffer is suitably aligned for the structures Crypt32 puts
@@ -105,7 +103,7 @@ bool CarriesTimeStampingUsage(PCCERT_CONTEXT certificate) {
                                 CRYPT_DECODE_ALLOC_FLAG, nullptr, &decoded, &size)) {
     return false;
   }
-  const UniqueHandle<DecodedTraits> owner(decoded);
+  const LocalMemory owner(decoded);
   const auto* const usage = static_cast<const CERT_ENHKEY_USAGE*>(decoded);
   for (DWORD i = 0; i < usage->cUsageIdentifier; ++i) {
     if (usage->rgpszUsageIdentifier[i] &&
