@@ -31,8 +31,6 @@ import wizard  # noqa: E402
 from vendorsim import VendorSim  # noqa: E402
 
 BENCH = "bench/pipeline/pipeline_download_bench.exe"
-PORT = 8443
-URL = "https://localhost:%d/dl/setup.exe" % PORT
 
 
 def signed_setup(build, tmp, mib):
@@ -75,7 +73,7 @@ def click_to_start(build, setup, tmp):
                PH_FULLSETUP_CONFIG=phwine.winpath(config))
     clear_cache(build)
     seen = {}  # request (method, path) -> when its log record appeared: the answer was sent
-    with VendorSim(pki_dir(build), fullsetup=setup, port=PORT, lifetime=3600) as server, \
+    with VendorSim(pki_dir(build), fullsetup=setup, port=phwine.server_port(build), lifetime=3600) as server, \
             phwine.dpi(96):
         program = subprocess.Popen(["wine", wizard.exe()], env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -110,6 +108,10 @@ def click_to_start(build, setup, tmp):
     phases = {"manifest": head - clicked, "head": get - head, "transfer": last_byte - get,
               "start": started - last_byte, "total": started - clicked}
     return phases, whole, pipeline
+
+
+def url(build):
+    return "https://localhost:%d/dl/setup.exe" % phwine.server_port(build)
 
 
 def pki_dir(build):
@@ -148,17 +150,17 @@ def main():
         setup = signed_setup(build, tmp, args.loop_mib)
         size = os.path.getsize(setup)
         worker_s, plain_s, worker_ws, plain_ws = [], [], [], []
-        with VendorSim(pki_dir(build), routes={"/dl/setup.exe": {"body_file": setup}}, port=PORT,
+        with VendorSim(pki_dir(build), routes={"/dl/setup.exe": {"body_file": setup}}, port=phwine.server_port(build),
                        lifetime=3600):
             for _ in range(args.rounds):
                 clear_cache(build)
-                w = run("worker", URL)
+                w = run("worker", url(build))
                 assert w["completed"] == "1", w
                 worker_s.append(float(w["seconds"]))
                 worker_ws.append(int(w["peak_working_set_kib"]))
                 # On the prefix's drive, as the worker's cache and copy are.
                 target = os.path.join(build, "wineprefix", "drive_c", "plain-bench.bin")
-                p = run("plain", URL, "C:\\plain-bench.bin", "verify")
+                p = run("plain", url(build), "C:\\plain-bench.bin", "verify")
                 assert p["completed"] == "1", p
                 plain_s.append(float(p["seconds"]))
                 plain_ws.append(int(p["peak_working_set_kib"]))

@@ -17,8 +17,8 @@ from vendorsim import VendorSim
 from wizard import Wizard
 
 SIM = "tools/fullsetup/fullsetup_sim.exe"
-# The program is built against https://localhost:8443 (PIXELHARBOUR_SERVER of the win32 preset).
-PORT = 8443
+# The program is built against https://localhost:<port> (the tree's PIXELHARBOUR_SERVER).
+PORT = phwine.server_port()
 
 
 class WizardFullInstallTest(unittest.TestCase):
@@ -42,10 +42,7 @@ class WizardFullInstallTest(unittest.TestCase):
             f.write("progress = 60, 100\ninterval_ms = 100\nfinish = true\nwait_ms = 60000\n")
         # The stub hands its environment on to the full setup it starts.
         env = {"PH_FULLSETUP_LOG": phwine.winpath(log), "PH_FULLSETUP_CONFIG": phwine.winpath(config)}
-        try:
-            server = VendorSim(pki_dir, fullsetup=signed, port=PORT).__enter__()
-        except RuntimeError as error:
-            self.skipTest("port %d is taken: %s" % (PORT, error))
+        server = VendorSim(pki_dir, fullsetup=signed, port=PORT).__enter__()
         try:
             with phwine.dpi(96), Wizard.start(96, extra_env=env) as w:
                 w.click(wizard.BTN_CUSTOM_INSTALL)

@@ -18,7 +18,7 @@ from vendorsim import VendorSim
 from wizard import Wizard
 
 SIM = "tools/fullsetup/fullsetup_sim.exe"
-PORT = 8443  # PIXELHARBOUR_SERVER of the win32 preset
+PORT = phwine.server_port()  # the build's PIXELHARBOUR_SERVER
 SETUP_PATH = "/installer/pixelharbour-1.2.0.1-official-setup.exe"
 WM_DOWNLOAD_COMPLETE = 2027
 LAUNCH_COPY = (r"(?i)^C:\\windows\\temp\\Pixelharbour-\{[0-9A-F-]{36}\}\\"

@@ -15,7 +15,7 @@ PROBE = "tests/wine/app/app_probe.exe"
 # Wine's HKEY_CLASSES_ROOT does not look at HKCU\Software\Classes: the machine's handler is
 # replaced for the test and put back from an export afterwards.
 HTTPS_COMMAND = r"HKLM\Software\Classes\https\shell\open\command"
-ADDRESS = "https://localhost:8443/useragreement.html"
+ADDRESS = "https://localhost:%d/useragreement.html" % phwine.server_port()
 
 
 class WizardLinksTest(unittest.TestCase):

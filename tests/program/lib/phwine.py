@@ -47,6 +47,27 @@ def build_dir():
     return os.path.abspath(path)
 
 
+def build_setting(name, build=None):
+    """A build setting of the tree as configured (its CMakeCache.txt), or None."""
+    cache = os.path.join(build or build_dir(), "CMakeCache.txt")
+    with open(cache, encoding="utf-8") as f:
+        for line in f:
+            key, sep, value = line.rstrip("\n").partition("=")
+            if sep and key.split(":")[0] == name:
+                return value
+    return None
+
+
+def server_port(build=None):
+    """The port of PIXELHARBOUR_SERVER that the tree's program was built against: the tests, the
+    demo and the benchmarks run the vendor simulator there (scripts/server-port picks it)."""
+    server = build_setting("PIXELHARBOUR_SERVER", build) or ""
+    host, sep, port = server.rpartition(":")
+    if not sep or host != "localhost" or not port.isdigit():
+        raise RuntimeError("PIXELHARBOUR_SERVER is %r: the tests need localhost:<port>" % server)
+    return int(port)
+
+
 def _display_alive():
     """Whether env-setup's virtual display still runs (env-cleanup ends it)."""
     try:

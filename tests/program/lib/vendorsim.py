@@ -91,7 +91,14 @@ class VendorSim:
                 return int(line.split()[1])
             if not line and self.process.poll() is not None:
                 break
-        raise RuntimeError("vendor simulator did not start: %s%s" % (line, self.process.stderr.read()))
+        error = self.process.stderr.read()
+        if "Address already in use" in error and self.requested_port:
+            raise RuntimeError(
+                "vendor simulator: port %d is taken by another program. The build's "
+                "PIXELHARBOUR_SERVER names it; configure the tree with "
+                "-DPIXELHARBOUR_SERVER=localhost:<free port> (scripts/test picks a free one)"
+                % self.requested_port)
+        raise RuntimeError("vendor simulator did not start: %s%s" % (line, error))
 
     def _stop(self):
         if self.process is None:

@@ -18,6 +18,7 @@ import unittest
 
 import pki
 from eventlog import has_event, read_events
+import phwine
 from phwine import tool, winpath
 from vendorsim import VendorSim
 
@@ -26,7 +27,7 @@ SOURCE_DIR = os.environ.get("PH_SOURCE_DIR") or os.path.abspath(
     os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 RUN = os.path.join(SOURCE_DIR, "tools", "wine", "run")
 PROBE = None  # set from the command line
-PORT = 8443
+PORT = phwine.server_port()
 HOST = "https://localhost:%d" % PORT
 MANIFEST = "/pixelharbour_version.json"
 FALLBACK_PATH = "/installer/pixelharbour-1.2.0.1-official-setup.exe"
