@@ -13,6 +13,36 @@ constexpr unsigned WM_INSTALL_FINISHED = 2026;
 // Within the stub: lParam names the LaunchPayload (launch_payload.h) that the worker handed
 // over; the receiver claims it by that value, owns and destroys it. Other values are ignored.
 constexpr unsigned WM_DOWNLOAD_COMPLETE = 2027;
+// To the wizard, from the download worker: the stage it has reached (the installing page's text
+// and the taskbar follow it). wParam = PipelineStage, lParam = 0; other values are ignored.
+constexpr unsigned WM_PIPELINE_STAGE = 2028;
+// To the wizard, from the download worker while bytes arrive, at most four times a second:
+// wParam = bytes received so far in KiB, lParam = the announced total in KiB (0: none announced).
+constexpr unsigned WM_DOWNLOAD_BYTES = 2029;
+// To the wizard, from a worker as its last act when the pipeline gives up: wParam =
+// PipelineFailure, lParam = the HTTP status where kHttpStatus applies, else 0. The wizard takes
+// it only while its own pipeline has ended (IsPipelineRunning), so a copy posted by another
+// program can change no more than the text shown.
+constexpr unsigned WM_PIPELINE_FAILED = 2030;
+
+enum class PipelineStage : unsigned {
+  kConnecting = 1,   // until the first byte of the full setup arrives
+  kDownloading = 2,  // bytes arrive (WM_DOWNLOAD_BYTES follows)
+  kVerifying = 3,    // the one signature check of the launch copy
+};
+
+enum class PipelineFailure : unsigned {
+  kNoConnection = 1,  // the server could not be reached (after the retries)
+  kHttpStatus = 2,    // the server answered with a status other than 200/206; lParam = status
+  kStalled = 3,       // no byte arrived within the stall limit (after the retries)
+  kUntrusted = 4,     // the downloaded setup failed the signature (or digest) check
+  kDiskFull = 5,      // the cache or the launch copy could not be written for lack of space
+  kCannotStart = 6,   // the verified setup could not be started
+  kBadFileName = 7,   // the address names no plain file name
+  kCacheUnusable = 8, // the cache folder is redirected or cannot be opened
+  kBroken = 9,        // any other failure of the download (written, read, closed early)
+};
+
 // From the finished page to the full setup's window.
 constexpr unsigned WM_SETUP_USE_NOW = 3026;
 constexpr unsigned WM_SETUP_CLOSE = 3027;
