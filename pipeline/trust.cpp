@@ -1,13 +1,9 @@
 #include "pipeline/trust.h"
 
-#include <algorithm>
-#include <iterator>
 #include <vector>
 
-#include "common/build_settings.h"
 #include "common/system_functions.h"
 #include "common/system_handles.h"
-#include "pipeline/time_stamp_check.h"
 
 namespace ph {
 
@@ -44,24 +40,33 @@ std::optional<KeyHash> PublicKeyHash(PCCERT_CONTEXT certificate) {
   return hash;
 }
 
-// A time stamp dates the signature, so that it outlives the signer's certificate; without a
-// checked one the signature is judged now. Windows reports a checked time stamp as a counter
-// signer and has built the chain at its time. Wine reports no counter signers (and reads no
-// RFC 3161 stamp) and builds the chain at the file's last-write time, which whoever wrote the
-// file chose: there the stamp is checked here.
-FILETIME SignatureTime(const CRYPT_PROVIDER_SGNR& signer) {
-  if (signer.csCounterSigners > 0) {
-    if (signer.pasCounterSigners && signer.pasCounterSigners[0].dwError == ERROR_SUCCESS) {
-      return signer.sftVerifyAsOf;
-    }
-  } else if (signer.psSigner) {
-    if (const std::optional<FILETIME> stamped = CheckedTimeStampTime(*signer.psSigner)) {
-      return *stamped;
-    }
+std::uint64_t Ticks(FILETIME time) {
+  return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// The validity periods of the first simple chain, the signer's own, from its certificate to
+// the root.
+std::vector<ValidityPeriod> ValidityPeriods(const CERT_CHAIN_CONTEXT& chain) {
+  std::vector<ValidityPeriod> periods;
+  if (chain.cChain == 0 || !chain.rgpChain || !chain.rgpChain[0]) return periods;
+  const CERT_SIMPLE_CHAIN& simple = *chain.rgpChain[0];
+  for (DWORD i = 0; i < simple.cElement; ++i) {
+    const CERT_CHAIN_ELEMENT* const element = simple.rgpElement[i];
+    if (!element || !element->pCertContext || !element->pCertContext->pCertInfo) return {};
+    const CERT_INFO& info = *element->pCertContext->pCertInfo;
+    periods.push_back(ValidityPeriod{Ticks(info.NotBefore), Ticks(info.NotAfter)});
   }
-  FILETIME now = {};
-  GetSystemTimeAsFileTime(&now);
-  return now;
+  return periods;
+}
+
+// Windows reports a time stamp it has checked as a counter signer, and the signer's time is then
+// the stamp's. Wine reports none (it reads no RFC 3161 stamp): there the chain is judged now.
+std::optional<std::uint64_t> CounterSignedAt(const CRYPT_PROVIDER_SGNR& signer) {
+  if (signer.csCounterSigners == 0 || !signer.pasCounterSigners ||
+      signer.pasCounterSigners[0].dwError != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return Ticks(signer.sftVerifyAsOf);
 }
 
 // The signer's chain and certificate, read while the verifier's state is open.
@@ -73,17 +78,13 @@ void ReadSigner(HANDLE stateData, SignatureFindings& findings) {
   if (!signer) return;
   if (signer->pChainContext) {
     findings.chainError = signer->pChainContext->TrustStatus.dwErrorStatus;
-    findings.validAtSignatureTime = ChainValidAt(*signer->pChainContext, SignatureTime(*signer));
+    findings.chain = ValidityPeriods(*signer->pChainContext);
   }
+  findings.counterSignedAt = CounterSignedAt(*signer);
   if (signer->csCertChain > 0 && signer->pasCertChain && signer->pasCertChain[0].pCert) {
     findings.signer = SignerCommonName(signer->pasCertChain[0].pCert);
     findings.signerKey = PublicKeyHash(signer->pasCertChain[0].pCert);
   }
-}
-
-bool CarriesPinnedKey(const SignatureFindings& findings) {
-  return findings.signerKey && std::equal(findings.signerKey->begin(), findings.signerKey->end(),
-                                          std::begin(settings::kRequiredSignerKey));
 }
 
 }  // namespace
@@ -119,25 +120,15 @@ SignatureFindings InspectSignature(HANDLE file, const std::wstring& path) {
   return findings;
 }
 
-// Wine accepts a signature whose chain ends in an untrusted root (Windows does not); the
-// signer's chain status tells them apart on both. Its time validity is judged at the
-// signature's own time instead.
-bool IsTrustedSignature(const SignatureFindings& findings) {
-  if (findings.result != ERROR_SUCCESS) return false;
-  if (!findings.chainError ||
-      (*findings.chainError & ~CERT_TRUST_IS_NOT_TIME_VALID) != CERT_TRUST_NO_ERROR) {
-    return false;
-  }
-  if (!findings.validAtSignatureTime) return false;
-  if (settings::kRequiredSigner[0] != L'\0' &&
-      !(findings.signer && *findings.signer == settings::kRequiredSigner)) {
-    return false;
-  }
-  return !settings::kSignerKeyPinned || CarriesPinnedKey(findings);
+std::uint64_t SystemTimeNow() {
+  FILETIME now = {};
+  GetSystemTimeAsFileTime(&now);
+  return Ticks(now);
 }
 
 bool IsTrustedSetup(HANDLE file, const std::wstring& path) {
-  return IsTrustedSignature(InspectSignature(file, path));
+  return IsTrustedSignature(InspectSignature(file, path), BuiltInSignerRequirements(),
+                            SystemTimeNow());
 }
 
 HANDLE OpenForVerification(const std::wstring& path) {
