@@ -87,6 +87,21 @@ void ReadSigner(HANDLE stateData, SignatureFindings& findings) {
   }
 }
 
+// The record of the last verified download.
+constexpr wchar_t kAddressValue[] = L"VerifiedAddress";
+constexpr wchar_t kSizeValue[] = L"VerifiedSize";
+constexpr wchar_t kDigestValue[] = L"VerifiedSha256";
+constexpr REGSAM kView = KEY_WOW64_32KEY;
+constexpr DWORD kMaxAddressBytes = 64 * 1024;
+
+bool ReadValue(HKEY key, const wchar_t* name, DWORD expectedType, void* data, DWORD size) {
+  DWORD type = 0;
+  DWORD length = size;
+  return RegQueryValueExW(key, name, nullptr, &type, static_cast<BYTE*>(data), &length) ==
+             ERROR_SUCCESS &&
+         type == expectedType && length == size;
+}
+
 }  // namespace
 
 SignatureFindings InspectSignature(HANDLE file, const std::wstring& path) {
@@ -120,6 +135,35 @@ SignatureFindings InspectSignature(HANDLE file, const std::wstring& path) {
   return findings;
 }
 
+Sha256Hasher::Sha256Hasher() {
+  HCRYPTPROV provider = 0;
+  HCRYPTHASH hash = 0;
+  m_failed = !CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES,
+                                   CRYPT_VERIFYCONTEXT | CRYPT_SILENT);
+  m_provider.reset(provider);
+  m_failed = m_failed || !CryptCreateHash(m_provider.get(), CALG_SHA_256, 0, 0, &hash);
+  m_hash.reset(hash);
+}
+
+bool Sha256Hasher::Update(const void* data, std::size_t size) {
+  static_assert(sizeof(std::size_t) <= sizeof(DWORD), "a 32-bit program: sizes fit a DWORD");
+  m_failed = m_failed || !CryptHashData(m_hash.get(), static_cast<const BYTE*>(data),
+                                        static_cast<DWORD>(size), 0);
+  return !m_failed;
+}
+
+std::optional<Sha256Digest> Sha256Hasher::Finish() {
+  Sha256Digest digest = {};
+  DWORD size = static_cast<DWORD>(digest.size());
+  if (m_failed || !CryptGetHashParam(m_hash.get(), HP_HASHVAL, digest.data(), &size, 0) ||
+      size != digest.size()) {
+    m_failed = true;
+    return std::nullopt;
+  }
+  m_failed = true;  // spent
+  return digest;
+}
+
 std::uint64_t SystemTimeNow() {
   FILETIME now = {};
   GetSystemTimeAsFileTime(&now);
@@ -131,6 +175,7 @@ bool IsTrustedSetup(HANDLE file, const std::wstring& path) {
                             SystemTimeNow());
 }
 
+
 HANDLE OpenForVerification(const std::wstring& path) {
   return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -140,24 +185,6 @@ bool IsTrustedSetupAt(const std::wstring& path) {
   const FileHandle file(OpenForVerification(path));
   return file && IsTrustedSetup(file.get(), path);
 }
-
-namespace {
-
-constexpr wchar_t kAddressValue[] = L"VerifiedAddress";
-constexpr wchar_t kSizeValue[] = L"VerifiedSize";
-constexpr wchar_t kDigestValue[] = L"VerifiedSha256";
-constexpr REGSAM kView = KEY_WOW64_32KEY;
-constexpr DWORD kMaxAddressBytes = 64 * 1024;
-
-bool ReadValue(HKEY key, const wchar_t* name, DWORD expectedType, void* data, DWORD size) {
-  DWORD type = 0;
-  DWORD length = size;
-  return RegQueryValueExW(key, name, nullptr, &type, static_cast<BYTE*>(data), &length) ==
-             ERROR_SUCCESS &&
-         type == expectedType && length == size;
-}
-
-}  // namespace
 
 std::optional<VerifiedDownload> ReadVerifiedDownload() {
   HKEY raw = nullptr;

@@ -1,14 +1,17 @@
 // Trust is the system's verdict: WinVerifyTrust on the open file, the signer chain's status, the
 // signer's name and its key pin, the chain judged at the time of the counter signer that the
-// system reports (a time stamp Windows has checked), else now. Also the record of the last
-// verified download.
+// system reports (a time stamp Windows has checked), else now. Also the system's SHA-256, with
+// which every verified download is fingerprinted, and the record of the last verified download.
 #pragma once
 
 #include <windows.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "common/system_handles.h"
 #include "pipeline/trust_rules.h"
 
 namespace ph {
@@ -28,6 +31,22 @@ bool IsTrustedSetupAt(const std::wstring& path);
 
 // Read access, shared with readers only: nobody can change the file while the handle is open.
 HANDLE OpenForVerification(const std::wstring& path);
+
+// SHA-256 by the system's CryptoAPI, fed in pieces as the data passes by: the worker hashes the
+// blocks as it writes them, so that no second pass reads the file again.
+class Sha256Hasher {
+ public:
+  Sha256Hasher();
+  // False once anything has failed; the digest is then never had.
+  bool Update(const void* data, std::size_t size);
+  // The digest of everything fed; nothing after a failure. The hasher is spent afterwards.
+  std::optional<Sha256Digest> Finish();
+
+ private:
+  CryptProvider m_provider;
+  CryptHash m_hash;  // declared last: destroyed before its provider
+  bool m_failed = false;
+};
 
 // Where the record of the last verified download is kept: the key
 // HKLM\Software\Northquarry\Pixelharbour in the 32-bit view (the program is 32-bit; naming the

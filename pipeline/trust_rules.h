@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/sha256.h"
-
 namespace ph {
 
 // SHA-256 of a public key's DER SubjectPublicKeyInfo.
 using KeyHash = std::array<unsigned char, 32>;
+
+// A file's SHA-256.
+using Sha256Digest = std::array<std::uint8_t, 32>;
 
 // Times on the FILETIME scale: 100-nanosecond intervals since 1601-01-01 UTC.
 struct ValidityPeriod {
