@@ -176,16 +176,6 @@ bool IsTrustedSetup(HANDLE file, const std::wstring& path) {
 }
 
 
-HANDLE OpenForVerification(const std::wstring& path) {
-  return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-bool IsTrustedSetupAt(const std::wstring& path) {
-  const FileHandle file(OpenForVerification(path));
-  return file && IsTrustedSetup(file.get(), path);
-}
-
 std::optional<VerifiedDownload> ReadVerifiedDownload() {
   HKEY raw = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kVerifiedDownloadKey, 0, KEY_QUERY_VALUE | kView, &raw) !=

@@ -26,12 +26,6 @@ bool IsTrustedSetup(HANDLE file, const std::wstring& path);
 // The system's time on the FILETIME scale.
 std::uint64_t SystemTimeNow();
 
-// Opens the file for reading with writers shut out, verifies it, closes it.
-bool IsTrustedSetupAt(const std::wstring& path);
-
-// Read access, shared with readers only: nobody can change the file while the handle is open.
-HANDLE OpenForVerification(const std::wstring& path);
-
 // SHA-256 by the system's CryptoAPI, fed in pieces as the data passes by: the worker hashes the
 // blocks as it writes them, so that no second pass reads the file again.
 class Sha256Hasher {

@@ -16,9 +16,9 @@
 
 #include <cstdio>
 
-#include "common/system_handles.h"
-#include "common/utf8.h"
+#include "kit/core/text.h"
 #include "pipeline/trust.h"
+#include "tools/pki/setup_check.h"
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 2) {
@@ -27,7 +27,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   _setmode(_fileno(stdout), _O_BINARY);
   const std::wstring path = argv[1];
-  const ph::FileHandle file(ph::OpenForVerification(path));
+  const ph::FileHandle file = pki::OpenForVerification(path);
   if (!file) {
     std::fprintf(stderr, "verify_probe: cannot open the file (error %lu)\n", GetLastError());
     return 1;
@@ -39,7 +39,7 @@ int wmain(int argc, wchar_t** argv) {
   else
     std::printf("chain_error=none\n");
   if (findings.signer)
-    std::printf("signer=%s\n", ph::WideToUtf8(*findings.signer).c_str());
+    std::printf("signer=%s\n", kit::WideToUtf8(*findings.signer).c_str());
   else
     std::printf("signer=none\n");
   if (findings.signerKey) {
