@@ -6,6 +6,7 @@ usage: test_setup_signature.py   (PH_BUILD_DIR names the win32 build tree)
 """
 
 import os
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -110,6 +111,25 @@ class SignerKeyPinTest(SignatureCase):
                 self.assertEqual(unpinned["signer_key"], pki.key_sha256(self.pki_dir, which))
                 self.assertEqual(unpinned["trusted"], without_pin)
                 self.assertEqual(verdict(PINNED_PROBE, path)["trusted"], with_pin)
+
+    def test_the_readme_pin_command_prints_a_pin_the_configure_takes(self):
+        with open(os.path.join(phwine.SOURCE_DIR, "README.md"), encoding="utf-8") as f:
+            command = next(line for line in f if line.startswith("openssl x509 -in vendor.crt"))
+        certificate = shlex.quote(os.path.join(self.pki_dir, "good.crt"))
+        printed = subprocess.run(["bash", "-c", command.replace("vendor.crt", certificate)],
+                                 check=True, capture_output=True, text=True).stdout
+        pin = pki.key_sha256(self.pki_dir, "good")
+        self.assertEqual(printed, pin + "\n")
+        with tempfile.TemporaryDirectory() as tree:
+            result = subprocess.run(["cmake", "-S", phwine.SOURCE_DIR, "-B", tree,
+                                     "-DPIXELHARBOUR_SIGNER_KEY=" + printed.strip()],
+                                    capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(os.path.join(tree, "common", "generated", "common", "build_settings.h"),
+                      encoding="utf-8") as f:
+                settings = f.read()
+        self.assertIn("kSignerKeyPinned = true", settings)
+        self.assertIn(", ".join("0x" + pin[i:i + 2] for i in range(0, 64, 2)), settings)
 
     def test_a_malformed_pin_fails_the_configure(self):
         for pin in ("3303d5", "z" * 64, pki.key_sha256(self.pki_dir, "good") + "00"):
