@@ -83,4 +83,14 @@ std::vector<std::wstring> FolderAndParents(const std::wstring& fullPath) {
   return folders;
 }
 
+std::optional<std::size_t> FolderToJudge(const std::vector<PathEntry>& entries) {
+  std::size_t nearest = 0;
+  while (nearest < entries.size() && entries[nearest] == PathEntry::kMissing) ++nearest;
+  if (nearest == entries.size() || entries[nearest] != PathEntry::kFolder) return std::nullopt;
+  for (std::size_t above = nearest + 1; above < entries.size(); ++above) {
+    if (entries[above] != PathEntry::kFolder) return std::nullopt;
+  }
+  return nearest;
+}
+
 }  // namespace ph

@@ -3,7 +3,9 @@
 // the folder's owner and access entries, as the Win32 side reads them from its descriptor.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,5 +55,13 @@ bool IsSafeForElevatedInstall(const FolderSecurity& security);
 // Drive paths ("C:\..."), UNC shares ("\\server\share\...") and both under "\\?\". Empty for
 // anything else, which cannot be judged.
 std::vector<std::wstring> FolderAndParents(const std::wstring& fullPath);
+
+// What the file system shows at one folder of that list, read without following a link.
+enum class PathEntry { kMissing, kFolder, kLink, kNotAFolder, kUnreadable };
+
+// Which folder of FolderAndParents' list to judge: the first that exists, when it is a plain
+// folder and nothing above it is a link (one could be turned elsewhere after the check) or
+// unreadable. None when nothing can be judged safely.
+std::optional<std::size_t> FolderToJudge(const std::vector<PathEntry>& entries);
 
 }  // namespace ph

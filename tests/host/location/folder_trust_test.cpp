@@ -146,3 +146,39 @@ TEST(FolderAndParents, ClimbsToTheRootWithItsBackslash) {
 }
 
 }  // namespace
+
+namespace {
+
+using ph::PathEntry;
+
+struct JudgeCase {
+  const char* name;
+  std::vector<PathEntry> entries;  // the folder first, its root last
+  std::optional<std::size_t> judged;
+};
+
+TEST(FolderToJudge, NearestExistingPlainFolderWithNoLinkAbove) {
+  const PathEntry missing = PathEntry::kMissing;
+  const PathEntry folder = PathEntry::kFolder;
+  const PathEntry link = PathEntry::kLink;
+  const std::vector<JudgeCase> cases = {
+      {"the folder exists", {folder, folder, folder}, 0},
+      {"judged by its parent", {missing, folder, folder}, 1},
+      {"judged by the root", {missing, missing, folder}, 2},
+      {"nothing exists (no such drive)", {missing, missing, missing}, std::nullopt},
+      {"nothing to look at", {}, std::nullopt},
+      {"the folder is a link", {link, folder, folder}, std::nullopt},
+      {"the nearest is a link", {missing, link, folder}, std::nullopt},
+      {"a link higher up", {folder, link, folder}, std::nullopt},
+      {"a link above a missing folder", {missing, folder, link, folder}, std::nullopt},
+      {"a file in the way", {missing, PathEntry::kNotAFolder, folder}, std::nullopt},
+      {"the nearest cannot be read", {missing, PathEntry::kUnreadable, folder}, std::nullopt},
+      {"a parent cannot be read", {folder, PathEntry::kUnreadable, folder}, std::nullopt},
+      {"a gap above an existing folder", {folder, missing, folder}, std::nullopt},
+  };
+  for (const JudgeCase& c : cases) {
+    EXPECT_EQ(ph::FolderToJudge(c.entries), c.judged) << c.name;
+  }
+}
+
+}  // namespace
