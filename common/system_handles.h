@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include "common/system_functions.h"
 #include "common/unique_handle.h"
 
 namespace ph {
@@ -36,5 +37,17 @@ struct LocalMemoryTraits : NullIsInvalid<HLOCAL> {
   static void Close(Handle h) { ::LocalFree(h); }
 };
 using LocalMemory = UniqueHandle<LocalMemoryTraits>;
+
+// Boundary descriptors and private namespaces, whose functions are looked up at run time. A
+// namespace is closed without destroying it: other copies of the boundary may still use it.
+struct BoundaryDescriptorTraits : NullIsInvalid<HANDLE> {
+  static void Close(Handle h) { sys::DeleteBoundaryDescriptor(h); }
+};
+using BoundaryDescriptor = UniqueHandle<BoundaryDescriptorTraits>;
+
+struct PrivateNamespaceTraits : NullIsInvalid<HANDLE> {
+  static void Close(Handle h) { sys::ClosePrivateNamespace(h, 0); }
+};
+using PrivateNamespace = UniqueHandle<PrivateNamespaceTraits>;
 
 }  // namespace ph
