@@ -1,4 +1,4 @@
-// What the single-instance and link tests need besides the wizard itself.
+// What the single-instance tests need besides the wizard itself.
 //   instance_probe unelevated <mode> [args...]  runs "instance_probe <mode> args" with this
 //                                               process's linked (limited) token, prints
 //                                               "elevated=0|1" for the child, waits for it and
@@ -11,10 +11,7 @@
 //                                               "foreground=<hwnd>", one a line
 //   instance_probe namespace                    "namespace=0|1": whether the system makes
 //                                               boundary descriptors (Wine 8 does not)
-//   instance_probe record <file> <text>         appends "<text>\t<parent's exe>" (UTF-8), as a
-//                                               stand-in for the browser an address is handed to
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <cstdio>
 #include <string>
@@ -112,36 +109,6 @@ int WindowState() {
   return wizard ? 0 : 1;
 }
 
-std::wstring ParentExe() {
-  const DWORD self = GetCurrentProcessId();
-  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return L"?";
-  PROCESSENTRY32W entry = {};
-  entry.dwSize = sizeof(entry);
-  DWORD parent = 0;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    if (entry.th32ProcessID == self) parent = entry.th32ParentProcessID;
-  }
-  std::wstring name = L"?";
-  entry.dwSize = sizeof(entry);
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    if (parent != 0 && entry.th32ProcessID == parent) name = entry.szExeFile;
-  }
-  CloseHandle(snapshot);
-  return name;
-}
-
-int Record(const wchar_t* file, const std::wstring& text) {
-  const std::string bytes = ph::WideToUtf8(text + L"\t" + ParentExe() + L"\n");
-  const HANDLE handle = CreateFileW(file, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return 3;
-  DWORD written = 0;
-  const BOOL ok = WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(handle);
-  return ok ? 0 : 3;
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -158,6 +125,5 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"unelevated") return Unelevated(argc, argv);
   if (mode == L"squat-window") return SquatWindow(argv[2]);
   if (mode == L"squat-mutex") return SquatMutex(argv[2]);
-  if (mode == L"record" && argc >= 4) return Record(argv[2], argv[3]);
   return 2;
 }
