@@ -2,6 +2,7 @@
 
 #include <sddl.h>
 
+#include <string>
 #include <vector>
 
 #include "pipeline/messages.h"
@@ -11,7 +12,8 @@ namespace {
 
 constexpr wchar_t kBoundaryName[] = L"Pixelharbour";
 constexpr wchar_t kNamespacePrefix[] = L"Pixelharbour";
-constexpr wchar_t kNamespacedMutexName[] = L"Pixelharbour\\Pixelharbour_Install_Mutex";
+// Followed by the session's number: one wizard per session, as the window search sees it.
+constexpr wchar_t kNamespacedMutexName[] = L"Pixelharbour\\Pixelharbour_Install_Mutex_";
 // Without the namespace: local to the session, as the window search is.
 constexpr wchar_t kSessionMutexName[] = L"Local\\Pixelharbour_Install_Mutex";
 // The namespace and its mutex: administrators and SYSTEM only.
@@ -82,7 +84,10 @@ void SingleInstance::ClaimInPrivateNamespace() {
     }
   }
   if (!m_namespace) return;
-  m_mutex.reset(CreateMutexW(administratorsOnly.get(), FALSE, kNamespacedMutexName));
+  DWORD session = 0;
+  if (!ProcessIdToSessionId(GetCurrentProcessId(), &session)) return;
+  const std::wstring name = kNamespacedMutexName + std::to_wstring(session);
+  m_mutex.reset(CreateMutexW(administratorsOnly.get(), FALSE, name.c_str()));
   m_state.claim = ClaimOf(m_mutex, GetLastError());
   m_state.privateNamespace = m_state.claim != MutexClaim::kFailed;
 }
