@@ -6,6 +6,7 @@
 #include <shellapi.h>
 #include <shldisp.h>
 #include <shlguid.h>
+#include <shlobj.h>
 #include <shobjidl.h>
 
 #include "app/link_route.h"
@@ -45,12 +46,20 @@ HRESULT DesktopShellDispatch(ComPtr<IShellDispatch2>& shell) {
                                 windows.put_void());
   if (FAILED(hr)) return hr;
   VARIANT desktop = EmptyVariant();
+  desktop.vt = VT_I4;
+  desktop.lVal = CSIDL_DESKTOP;
   VARIANT root = EmptyVariant();
   long window = 0;
   ComPtr<IDispatch> found;
   hr = windows->FindWindowSW(&desktop, &root, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH,
                              found.put());
   if (hr != S_OK || !found) return FAILED(hr) ? hr : E_FAIL;
+  // The browser that Explorer starts may then come to the front, as it would from a click there.
+  DWORD shellProcess = 0;
+  if (GetWindowThreadProcessId(reinterpret_cast<HWND>(static_cast<LONG_PTR>(window)),
+                               &shellProcess)) {
+    AllowSetForegroundWindow(shellProcess);
+  }
   ComPtr<IServiceProvider> services;
   if (FAILED(hr = found->QueryInterface(IID_IServiceProvider, services.put_void()))) return hr;
   ComPtr<IShellBrowser> browser;
