@@ -125,7 +125,18 @@ bool IsFolderSafeForElevatedInstall(const std::wstring& folder) {
   const std::optional<std::size_t> judged = FolderToJudge(entries);
   if (!judged) return false;
   FolderSecurity security;
-  return ReadFolderSecurity(chain[*judged], security) && IsSafeForElevatedInstall(security);
+  if (!ReadFolderSecurity(chain[*judged], security) || !IsSafeForElevatedInstall(security)) {
+    return false;
+  }
+  // A safe folder in a folder that others may empty of it could be swapped after the check.
+  for (std::size_t above = *judged + 1; above < chain.size(); ++above) {
+    FolderSecurity holder;
+    if (!ReadFolderSecurity(chain[above], holder) ||
+        !IsSafeAboveInstall(holder, above + 1 == chain.size())) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace ph

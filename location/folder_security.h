@@ -14,7 +14,8 @@ namespace ph {
 // NULL one, comes out with hasDacl false.
 FolderSecurity DescribeFolderSecurity(PSECURITY_DESCRIPTOR descriptor);
 
-// Judges the folder or, when it does not exist yet, its nearest existing parent. Links are not
+// Judges the folder or, when it does not exist yet, its nearest existing parent, and checks that
+// nobody else can move it out of the folders above it. Links are not
 // followed: a reparse point anywhere on the existing part of the path, a file in the way, or a
 // path that cannot be read is unsafe.
 bool IsFolderSafeForElevatedInstall(const std::wstring& folder);

@@ -54,14 +54,29 @@ bool IsMachineTrustee(const std::wstring& sid) {
                      [&sid](const wchar_t* trustee) { return sid == trustee; });
 }
 
-bool IsSafeForElevatedInstall(const FolderSecurity& security) {
+namespace {
+
+// The owner may always change the permissions, so it must be a trustee as well.
+bool GrantsOnlyTrustees(const FolderSecurity& security, std::uint32_t rights) {
   if (!security.hasDacl || !IsMachineTrustee(security.owner)) return false;
   for (const AccessEntry& entry : security.entries) {
     if (entry.inheritOnly || entry.kind == AccessEntryKind::kDeny) continue;
     if (entry.kind == AccessEntryKind::kUnknown) return false;
-    if ((entry.mask & kFolderChangingRights) != 0 && !IsMachineTrustee(entry.sid)) return false;
+    if ((entry.mask & rights) != 0 && !IsMachineTrustee(entry.sid)) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool IsSafeForElevatedInstall(const FolderSecurity& security) {
+  return GrantsOnlyTrustees(security, kFolderChangingRights);
+}
+
+bool IsSafeAboveInstall(const FolderSecurity& security, bool isRoot) {
+  constexpr std::uint32_t kDelete = 0x00010000u;
+  return GrantsOnlyTrustees(security, isRoot ? kFolderReplacingRights & ~kDelete
+                                             : kFolderReplacingRights);
 }
 
 std::vector<std::wstring> FolderAndParents(const std::wstring& fullPath) {

@@ -42,6 +42,16 @@ inline constexpr std::uint32_t kFolderChangingRights =
     | 0x10000000u   // GENERIC_ALL
     | 0x40000000u;  // GENERIC_WRITE
 
+// Rights on a folder above the judged one that let their holder move the judged folder (or the
+// folder holding it) away and put another in its place: delete children, delete (except on a
+// root, which cannot be deleted), change the permissions or the owner, generic all.
+inline constexpr std::uint32_t kFolderReplacingRights =
+    0x00000040u     // FILE_DELETE_CHILD
+    | 0x00010000u   // DELETE
+    | 0x00040000u   // WRITE_DAC
+    | 0x00080000u   // WRITE_OWNER
+    | 0x10000000u;  // GENERIC_ALL
+
 // Administrators, SYSTEM and TrustedInstaller.
 bool IsMachineTrustee(const std::wstring& sid);
 
@@ -49,6 +59,11 @@ bool IsMachineTrustee(const std::wstring& sid);
 // anyone else change it. Deny entries are not counted in the folder's favour: a deny of one
 // group leaves a member who is granted the right through another.
 bool IsSafeForElevatedInstall(const FolderSecurity& security);
+
+// True when nobody but a machine trustee can move the judged folder out of this one, which holds
+// it (directly or further down): the owner is a machine trustee and no entry that applies to
+// this folder grants anyone else kFolderReplacingRights.
+bool IsSafeAboveInstall(const FolderSecurity& security, bool isRoot);
 
 // The folders to look at for `fullPath` (an absolute path as GetFullPathNameW gives it), the
 // path itself first and its root (with its backslash) last; one trailing backslash is ignored.

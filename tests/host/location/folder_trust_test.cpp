@@ -182,3 +182,50 @@ TEST(FolderToJudge, NearestExistingPlainFolderWithNoLinkAbove) {
 }
 
 }  // namespace
+
+namespace {
+
+struct HolderCase {
+  const char* name;
+  FolderSecurity security;
+  bool isRoot;
+  bool safe;
+};
+
+TEST(IsSafeAboveInstall, NobodyElseCanMoveTheFolderAway) {
+  const FolderSecurity systemDriveRoot = {
+      kTrustedInstaller,
+      true,
+      {Allow(kAdministrators, kFullControl), Allow(kSystem, kFullControl),
+       Allow(kUsers, kReadExecute), Allow(kAuthenticatedUsers, 0x00000004),
+       Allow(kAuthenticatedUsers, kModify, true)}};
+  // A data drive as Windows formats it: signed-in users may modify the root itself.
+  const FolderSecurity dataDriveRoot = {
+      kAdministrators,
+      true,
+      {Allow(kAdministrators, kFullControl), Allow(kSystem, kFullControl),
+       Allow(kAuthenticatedUsers, kModify), Allow(kUsers, kReadExecute)}};
+  FolderSecurity userOwned = ProgramFiles();
+  userOwned.owner = kSomeUser;
+  const std::vector<HolderCase> cases = {
+      {"Program Files", ProgramFiles(), false, true},
+      {"the system drive's root", systemDriveRoot, true, true},
+      {"a data drive's root: deleting a root is no threat", dataDriveRoot, true, true},
+      {"the same entries below the root", dataDriveRoot, false, false},
+      {"owned by a user", userOwned, false, false},
+      {"NULL DACL", {kAdministrators, false, {}}, true, false},
+      {"users may add files: not a way to move the folder", With(ProgramFiles(), Allow(kUsers, 0x6)), false, true},
+      {"users may delete children", With(ProgramFiles(), Allow(kUsers, 0x00000040)), true, false},
+      {"users may delete it", With(ProgramFiles(), Allow(kUsers, 0x00010000)), false, false},
+      {"users may change permissions", With(ProgramFiles(), Allow(kUsers, 0x00040000)), true, false},
+      {"users may take ownership", With(ProgramFiles(), Allow(kUsers, 0x00080000)), true, false},
+      {"users: generic all", With(ProgramFiles(), Allow(kUsers, kGenericAll)), true, false},
+      {"users: full control for children only", With(ProgramFiles(), Allow(kUsers, kFullControl, true)), false, true},
+      {"an unknown entry", With(ProgramFiles(), {AccessEntryKind::kUnknown, kUsers, 0x1, false}), true, false},
+  };
+  for (const HolderCase& c : cases) {
+    EXPECT_EQ(ph::IsSafeAboveInstall(c.security, c.isRoot), c.safe) << c.name;
+  }
+}
+
+}  // namespace
