@@ -9,7 +9,6 @@
 #include "app/main_wnd.h"
 #include "app/process_hardening.h"
 #include "app/single_instance.h"
-#include "common/system_handles.h"
 #include "common/system_library.h"
 #include "kit/win32/dpi.h"
 #include "kit/win32/paint_manager.h"

@@ -60,8 +60,8 @@ SingleInstance::SingleInstance() {
 }
 
 void SingleInstance::ClaimInPrivateNamespace() {
-  // Wine 8 returns no descriptor, and its namespace functions end the process: nothing further
-  // may be called without one.
+  // Wine 8 returns no descriptor (and lacks the namespace functions): nothing further is called
+  // without one.
   m_boundary.reset(sys::CreateBoundaryDescriptorW(kBoundaryName, 0));
   if (!m_boundary) return;
   BYTE sid[SECURITY_MAX_SID_SIZE] = {};

@@ -1,7 +1,8 @@
 // Every function the program looks up at run time, listed once, each reached through the one
 // wrapper generated for it below. Some are missing on older systems (GetDpiForMonitor before
 // Windows 8.1, SetDefaultDllDirectories before Windows 8 without KB2533623, the private
-// namespaces before Vista; Wine 8 has stubs for them that end the process); RtlGetVersion is
+// namespaces before Vista and in Wine 8, which has only a CreateBoundaryDescriptorW that makes
+// none); RtlGetVersion is
 // declared for drivers only; WinINet, WinTrust and Crypt32 are not KnownDLLs, so a static import
 // would let a DLL planted beside the elevated stub be loaded in their place; nor is oleacc, which
 // the kit asks only when a screen reader reads a window.
