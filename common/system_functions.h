@@ -1,6 +1,8 @@
 // Every function the program looks up at run time, listed once, each reached through the one
 // wrapper generated for it below. Some are missing on older systems (GetDpiForMonitor before
-// Windows 8.1, SetDefaultDllDirectories before Windows 8 without KB2533623); RtlGetVersion is
+// Windows 8.1, SetDefaultDllDirectories before Windows 8 without KB2533623, the private
+// namespaces before Vista and in Wine 8, which has only a CreateBoundaryDescriptorW that makes
+// none); RtlGetVersion is
 // declared for drivers only; WinINet, WinTrust and Crypt32 are not KnownDLLs, so a static import
 // would let a DLL planted beside the elevated stub be loaded in their place; nor is oleacc, which
 // the kit asks only when a screen reader reads a window.
@@ -29,6 +31,12 @@ constexpr LONG kStatusProcedureNotFound = static_cast<LONG>(0xC000007AL);
 #define PH_SYSTEM_FUNCTIONS(X)                                                                 \
   X(MappedSystemLibrary, L"kernel32.dll", SetDefaultDllDirectories, FALSE)                     \
   X(MappedSystemLibrary, L"ntdll.dll", RtlGetVersion, kStatusProcedureNotFound)                \
+  X(MappedSystemLibrary, L"kernel32.dll", CreateBoundaryDescriptorW, nullptr)                  \
+  X(MappedSystemLibrary, L"kernel32.dll", AddSIDToBoundaryDescriptor, FALSE)                   \
+  X(MappedSystemLibrary, L"kernel32.dll", DeleteBoundaryDescriptor, void())                    \
+  X(MappedSystemLibrary, L"kernel32.dll", CreatePrivateNamespaceW, nullptr)                    \
+  X(MappedSystemLibrary, L"kernel32.dll", OpenPrivateNamespaceW, nullptr)                      \
+  X(MappedSystemLibrary, L"kernel32.dll", ClosePrivateNamespace, FALSE)                        \
   X(LoadSystemLibrary, L"shcore.dll", GetDpiForMonitor, HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)) \
   X(LoadSystemLibrary, L"wininet.dll", InternetOpenW, nullptr)                                 \
   X(LoadSystemLibrary, L"wininet.dll", InternetOpenUrlW, nullptr)                              \

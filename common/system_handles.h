@@ -62,4 +62,16 @@ struct CryptHashTraits {
 };
 using CryptHash = UniqueHandle<CryptHashTraits>;
 
+// Boundary descriptors and private namespaces, whose functions are looked up at run time. A
+// namespace is closed without destroying it: other copies of the boundary may still use it.
+struct BoundaryDescriptorTraits : NullIsInvalid<HANDLE> {
+  static void Close(Handle h) { sys::DeleteBoundaryDescriptor(h); }
+};
+using BoundaryDescriptor = UniqueHandle<BoundaryDescriptorTraits>;
+
+struct PrivateNamespaceTraits : NullIsInvalid<HANDLE> {
+  static void Close(Handle h) { sys::ClosePrivateNamespace(h, 0); }
+};
+using PrivateNamespace = UniqueHandle<PrivateNamespaceTraits>;
+
 }  // namespace ph
