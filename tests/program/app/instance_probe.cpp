@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/utf8.h"
+#include "kit/core/text.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ constexpr wchar_t kWizardClass[] = L"Pixelharbour_Install_Class";
 constexpr wchar_t kWizardTitle[] = L"像素港湾-在线安装";
 
 void Print(const std::wstring& line) {
-  const std::string bytes = ph::WideToUtf8(line + L"\n");
+  const std::string bytes = kit::WideToUtf8(line + L"\n");
   fwrite(bytes.data(), 1, bytes.size(), stdout);
   fflush(stdout);
 }
