@@ -2,8 +2,21 @@
 
 namespace ph {
 
-kit::AccessibleOptions WizardAccessibility() {
+namespace {
+
+// What every window of the program gives the kit: the action verbs in the program's language and
+// the name of the kit's private message.
+kit::AccessibleOptions ProgramAccessibility() {
   kit::AccessibleOptions options;
+  options.verbs = kit::AccessibleVerbs{L"按下", L"跳转", L"选中", L"取消选中"};
+  options.workMessageName = L"Pixelharbour.Kit.AccessibleWork";
+  return options;
+}
+
+}  // namespace
+
+kit::AccessibleOptions WizardAccessibility() {
+  kit::AccessibleOptions options = ProgramAccessibility();
   options.names = {
       {L"btnClose", L"关闭"},
       {L"chkAgree", L"已阅读并同意用户协议和隐私政策"},
@@ -21,7 +34,7 @@ kit::AccessibleOptions WizardAccessibility() {
 }
 
 kit::AccessibleOptions PromptDialogAccessibility() {
-  kit::AccessibleOptions options;
+  kit::AccessibleOptions options = ProgramAccessibility();
   options.names = {{L"btnCloseDialog", L"关闭"}};
   options.dialog = true;
   return options;

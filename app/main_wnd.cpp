@@ -216,10 +216,14 @@ CMainWnd::AppliedSize CMainWnd::ResizeToLogicalHeight(int logicalHeight, bool br
   const unsigned scale = KitScale();
   const int width = ScaledWindowLength(scale, kWizardLogicalWidth);
   const int height = ScaledWindowLength(scale, logicalHeight);
+  // Grown past its monitor's work area (unfolded, a larger DPI), the window moves back inside.
+  const POINT corner = CornerInsideWorkArea(width, height);
+  const bool moved = corner.x != window.left || corner.y != window.top;
   if (bringToTop) {
-    SetWindowPos(m_hWnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOACTIVATE);
+    SetWindowPos(m_hWnd, nullptr, corner.x, corner.y, width, height,
+                 (moved ? 0 : SWP_NOMOVE) | SWP_NOACTIVATE);
   } else {
-    SetWindowPos(m_hWnd, nullptr, window.left, window.top, width, height,
+    SetWindowPos(m_hWnd, nullptr, corner.x, corner.y, width, height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
   return AppliedSize{width, height, scale};

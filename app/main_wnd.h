@@ -52,7 +52,8 @@ class CMainWnd : public kit::WindowImplBase {
     unsigned scale;
   };
   // The one resize behind the three above: 600 by `logicalHeight` at the kit's current scale,
-  // the top-left corner kept; `bringToTop` also raises the window, as the unfold does.
+  // the top-left corner kept unless the window would leave its monitor's work area;
+  // `bringToTop` also raises the window, as the unfold does.
   AppliedSize ResizeToLogicalHeight(int logicalHeight, bool bringToTop);
   unsigned KitScale() const;
 

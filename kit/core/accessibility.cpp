@@ -156,11 +156,12 @@ Rect AccessibleTree::Location(int node) const {
 std::wstring AccessibleTree::DefaultAction(int node) const {
   switch (Role(node)) {
     case AccessibleRole::PushButton:
-      return L"按下";
+      return m_options.verbs.press;
     case AccessibleRole::Link:
-      return L"跳转";
+      return m_options.verbs.jump;
     case AccessibleRole::CheckButton:
-      return static_cast<const COptionUI*>(Control(node))->IsSelected() ? L"取消选中" : L"选中";
+      return static_cast<const COptionUI*>(Control(node))->IsSelected() ? m_options.verbs.uncheck
+                                                                          : m_options.verbs.check;
     default:
       return std::wstring();
   }

@@ -43,12 +43,25 @@ inline constexpr unsigned kUnavailable = 1u << 3;
 inline constexpr unsigned kInvisible = 1u << 4;  // on a hidden page or cut off by the window
 }  // namespace accessible_state
 
+// The short verbs of the default actions, in the program's language (MSAA's English ones until
+// the program gives its own).
+struct AccessibleVerbs {
+  std::wstring press = L"Press";
+  std::wstring jump = L"Jump";
+  std::wstring check = L"Check";
+  std::wstring uncheck = L"Uncheck";
+};
+
 // What a window adds to its layout for screen readers.
 struct AccessibleOptions {
   // Control name -> spoken name, for controls whose layout gives them neither text nor tooltip.
   std::map<std::wstring, std::wstring> names;
   // A dialog: the root's role is Dialog, and the texts of its labels are its description.
   bool dialog = false;
+  AccessibleVerbs verbs;
+  // The registered window message by which the window runs put-off work (default actions, the
+  // focus event); the program names it after itself so that it meets no other program's.
+  std::wstring workMessageName = L"KitAccessibleWork";
 };
 
 class AccessibleTree {

@@ -8,10 +8,6 @@
 namespace kit {
 namespace {
 
-// The name of the message that does the put-off work. It carries nothing: what it does was
-// queued by the window itself, so a copy posted by anyone else does nothing.
-constexpr wchar_t kPostedWorkMessage[] = L"Pixelharbour.Kit.AccessibleWork";
-
 // oleacc.dll is loaded from the system folder on the first request, never at start-up.
 bool OleaccAvailable() {
   return ph::sys::address::LresultFromObject() != nullptr &&
@@ -127,7 +123,11 @@ void AccessibilityBridge::Changed(CControlUI* control, AccessibleChange change) 
 bool AccessibilityBridge::PostWork() {
   if (m_window == nullptr) return false;
   if (m_workPosted) return true;
-  if (m_workMessage == 0) m_workMessage = ::RegisterWindowMessageW(kPostedWorkMessage);
+  // The message carries nothing: what it does was queued by the window itself, so a copy
+  // posted by anyone else does nothing.
+  if (m_workMessage == 0) {
+    m_workMessage = ::RegisterWindowMessageW(m_options.workMessageName.c_str());
+  }
   if (m_workMessage == 0) return false;
   m_workPosted = ::PostMessageW(m_window, m_workMessage, 0, 0) != FALSE;
   return m_workPosted;

@@ -105,5 +105,21 @@ TEST(WizardAccessibilityTest, TheTwoAgreementButtonsAreLinks) {
   EXPECT_EQ(role(L"btnCustomInstall"), AccessibleRole::CheckButton);
 }
 
+TEST(WizardAccessibilityTest, TheProgramGivesTheKitItsVerbsAndMessageName) {
+  kit::WindowModel model;
+  ASSERT_TRUE(model.BuildFromLayout(Skin(), L"installDlg.xml"));
+  model.Layout(600, 400);
+  const kit::AccessibleTree tree(model, WizardAccessibility());
+  auto action = [&](const wchar_t* name) {
+    return tree.DefaultAction(tree.NodeOf(model.FindControl(name)));
+  };
+  EXPECT_EQ(action(L"btnAction"), L"按下");
+  EXPECT_EQ(action(L"btnAgreement"), L"跳转");
+  EXPECT_EQ(action(L"chkAgree"), L"选中");
+  EXPECT_EQ(PromptDialogAccessibility().verbs.press, L"按下");
+  EXPECT_EQ(WizardAccessibility().workMessageName, L"Pixelharbour.Kit.AccessibleWork");
+  EXPECT_EQ(PromptDialogAccessibility().workMessageName, WizardAccessibility().workMessageName);
+}
+
 }  // namespace
 }  // namespace ph

@@ -145,9 +145,9 @@ TEST_F(AccessibleTreeTest, DefaultActionIsTheClick) {
     return option ? (option->IsSelected() ? L"=1" : L"=0") : L"";
   };
   const int agree = tree.NodeOf(Find(L"agree"));
-  EXPECT_EQ(tree.DefaultAction(agree), L"选中");
+  EXPECT_EQ(tree.DefaultAction(agree), L"Check") << "MSAA's verbs until the program gives its own";
   EXPECT_TRUE(tree.DoDefaultAction(agree));
-  EXPECT_EQ(tree.DefaultAction(agree), L"取消选中");
+  EXPECT_EQ(tree.DefaultAction(agree), L"Uncheck");
   EXPECT_TRUE(tree.DoDefaultAction(tree.NodeOf(Find(L"go"))));
   EXPECT_EQ(log.lines, (std::vector<std::wstring>{L"click:agree=0", L"selectchanged:agree=1",
                                                   L"click:go"}))
