@@ -40,4 +40,14 @@ kit::AccessibleOptions PromptDialogAccessibility() {
   return options;
 }
 
+kit::KeyButtons WizardKeyButtons() { return kit::KeyButtons{{L"btnAction", L"btnUse"}, {L"btnClose"}}; }
+
+kit::KeyButtons WarningKeyButtons() {
+  return kit::KeyButtons{{L"btnConfirm"}, {L"btnCloseDialog"}};
+}
+
+kit::KeyButtons HintKeyButtons() { return kit::KeyButtons{{L"btnCancel"}, {L"btnCancel"}}; }
+
+kit::FocusCueColours SkinFocusCueColours() { return kit::FocusCueColours{0xFF1C91FFu, 0xFFFFFFFFu}; }
+
 }  // namespace ph

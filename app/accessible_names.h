@@ -3,6 +3,8 @@
 #pragma once
 
 #include "kit/core/accessibility.h"
+#include "kit/core/focus_order.h"
+#include "kit/core/window_model.h"
 
 namespace ph {
 
@@ -10,5 +12,16 @@ namespace ph {
 kit::AccessibleOptions WizardAccessibility();
 // For both prompt dialogs: dialogs, described by their texts.
 kit::AccessibleOptions PromptDialogAccessibility();
+
+// The buttons Enter and Escape press when the focus is on no button. The wizard: the shown
+// page's main button, and the options page's close icon (which asks first). The warning: its
+// confirm button and its close icon. The hint: the highlighted 取消 for both, which keeps the
+// installation going.
+kit::KeyButtons WizardKeyButtons();
+kit::KeyButtons WarningKeyButtons();
+kit::KeyButtons HintKeyButtons();
+
+// The focus cue in the skin's blue on its white, and white on its blue buttons.
+kit::FocusCueColours SkinFocusCueColours();
 
 }  // namespace ph

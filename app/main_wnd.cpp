@@ -50,7 +50,11 @@ bool IsTicked(const kit::COptionUI* box) { return box && box->IsSelected(); }
 
 }  // namespace
 
-CMainWnd::CMainWnd() { m_pm.SetAccessibility(WizardAccessibility()); }
+CMainWnd::CMainWnd() {
+  m_pm.SetAccessibility(WizardAccessibility());
+  m_pm.SetKeyButtons(WizardKeyButtons());
+  m_pm.SetFocusCueColours(SkinFocusCueColours());
+}
 
 const wchar_t* CMainWnd::GetWindowClassName() const { return kWizardWindowClass; }
 

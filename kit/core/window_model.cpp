@@ -323,12 +323,29 @@ void WindowModel::OnKeyDown(Key key, bool shift) {
     }
     return;
   }
-  if (m_focus == nullptr || !m_focus->IsClickable() || !m_focus->IsEnabled() ||
-      !IsShown(*m_focus)) {
+  const bool onButton = m_focus != nullptr && m_focus->IsClickable() && m_focus->IsEnabled() &&
+                        IsShown(*m_focus);
+  if (key == Key::Escape) {
+    if (CControlUI* cancel = FirstPressable(m_keyButtons.escape)) cancel->Activate();
     return;
   }
-  // Space or Enter on a focused button or check box is a click.
-  m_focus->Activate();
+  if (onButton) {
+    // Space or Enter on a focused button or check box is a click.
+    m_focus->Activate();
+    return;
+  }
+  if (key != Key::Enter) return;
+  if (CControlUI* main = FirstPressable(m_keyButtons.enter)) main->Activate();
+}
+
+CControlUI* WindowModel::FirstPressable(const std::vector<std::wstring>& names) const {
+  for (const std::wstring& name : names) {
+    CControlUI* control = FindControl(name);
+    if (control != nullptr && control->IsClickable() && control->IsEnabled() && IsShown(*control)) {
+      return control;
+    }
+  }
+  return nullptr;
 }
 
 void WindowModel::SetFocus(CControlUI* control) {

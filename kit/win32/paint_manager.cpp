@@ -55,6 +55,7 @@ struct CPaintManagerUI::Impl : IWindowHost {
   // The focus cue shows once the keyboard (or a screen reader) moved the focus, and hides
   // when the mouse does, so that clicking looks as it always did.
   bool focusCue = false;
+  FocusCueColours cueColours;
   std::shared_ptr<AccessibilityBridge> accessibility =
       std::make_shared<AccessibilityBridge>(model, &TakeFocusFor, this);
   // Expires with the manager: input handlers check it after calling out to notifiers, which
@@ -119,28 +120,17 @@ struct CPaintManagerUI::Impl : IWindowHost {
     focusCue = show;
     InvalidateFocusCue(model.GetFocus());
   }
-  // A dotted rectangle in the system's text colour, every other pixel, like DrawFocusRect.
-  void PaintFocusCue(const Rect& area) {
+  // The focused control's ring, drawn over everything else.
+  void AddFocusCue(PaintList& ops, const Rect& area) const {
     const CControlUI* focused = model.GetFocus();
     if (!focusCue || focused == nullptr) return;
-    const Rect cue = FocusCueRect(*focused, model.GetScale());
-    if (cue.IsEmpty()) return;
-    const COLORREF colour = ::GetSysColor(COLOR_WINDOWTEXT);
-    const uint32_t pixel = 0xFF000000u | (static_cast<uint32_t>(GetRValue(colour)) << 16) |
-                           (static_cast<uint32_t>(GetGValue(colour)) << 8) | GetBValue(colour);
-    const Rect clip = Intersect(area, Rect{0, 0, canvas.Width(), canvas.Height()});
-    auto dot = [&](int x, int y) {
-      if (((x - cue.left) + (y - cue.top)) % 2 != 0 || !clip.Contains(Point{x, y})) return;
-      canvas.Pixels()[static_cast<size_t>(y) * static_cast<size_t>(canvas.Width()) + x] = pixel;
-    };
-    for (int x = cue.left; x < cue.right; ++x) {
-      dot(x, cue.top);
-      dot(x, cue.bottom - 1);
-    }
-    for (int y = cue.top; y < cue.bottom; ++y) {
-      dot(cue.left, y);
-      dot(cue.right - 1, y);
-    }
+    const std::optional<FocusCue> cue = FocusCueFor(*focused, model.GetScale(), cueColours);
+    if (!cue) return;
+    BorderOp ring;
+    ring.rect = cue->rect;
+    ring.width = cue->width;
+    ring.argb = cue->argb;
+    ops.push_back(PaintOp{ring, Intersect(area, cue->clip), cue->rect, Size{}, focused});
   }
 
   void EnsureLayout() {
@@ -175,10 +165,10 @@ struct CPaintManagerUI::Impl : IWindowHost {
     const Rect area =
         Intersect(Rect{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom}, client);
     if (!area.IsEmpty() && canvas.Resize(client.Width(), client.Height())) {
-      const PaintList ops = model.CollectPaint(area);
+      PaintList ops = model.CollectPaint(area);
+      AddFocusCue(ops, area);
       Painter(model, images, fonts).Paint(canvas, area, ops);
       ::GdiFlush();
-      PaintFocusCue(area);
       ::BitBlt(dc, area.left, area.top, area.Width(), area.Height(), canvas.Dc(), area.left,
                area.top, SRCCOPY);
     }
@@ -290,6 +280,11 @@ struct CPaintManagerUI::Impl : IWindowHost {
           // A key held down presses once.
           if ((lParam & (1 << 30)) != 0) return true;
           model.OnKeyDown(wParam == VK_SPACE ? Key::Space : Key::Enter);
+          return token.expired();
+        }
+        if (wParam == VK_ESCAPE) {
+          if ((lParam & (1 << 30)) != 0) return true;
+          model.OnKeyDown(Key::Escape);
           return token.expired();
         }
         if (wParam == VK_TAB) {
@@ -440,6 +435,15 @@ void CPaintManagerUI::Invalidate() {
 }
 void CPaintManagerUI::Invalidate(const RECT& rc) {
   if (m_impl->window != nullptr) ::InvalidateRect(m_impl->window, &rc, FALSE);
+}
+
+void CPaintManagerUI::SetKeyButtons(KeyButtons buttons) {
+  m_impl->model.SetKeyButtons(std::move(buttons));
+}
+
+void CPaintManagerUI::SetFocusCueColours(FocusCueColours colours) {
+  m_impl->cueColours = colours;
+  m_impl->InvalidateFocusCue(m_impl->model.GetFocus());
 }
 
 void CPaintManagerUI::AddNotifier(INotifyUI* notifier) { m_impl->model.AddNotifier(notifier); }

@@ -7,6 +7,10 @@
 //   wintool post   <class> <title> <msg> <wparam> <lparam>
 //   wintool close  <class> <title>                 posts WM_CLOSE
 //   wintool list                                   every top-level window, one a line
+//   wintool workarea <class> <title>               the work area "x y w h" of the window's monitor
+//   wintool postnamed <class> <title> <message name> <wparam> <lparam>
+//                                                  posts a registered message (RegisterWindowMessage)
+//   wintool foreground - -                         the foreground window's handle, or 0
 //   wintool ping   <class> <title> <timeout ms> <stop file>
 //                                                  SendMessageTimeout(WM_NULL) in a loop until
 //                                                  <stop file> exists or the window is gone;
@@ -247,6 +251,37 @@ int wmain(int argc, wchar_t** argv) {
     Print(L"answered=" + std::to_wstring(answered) + L" unanswered=" +
           std::to_wstring(unanswered) + L" longest_ms=" +
           std::to_wstring(static_cast<long long>(longestMs)));
+    return kOk;
+  }
+  if (command == L"foreground") {
+    if (argc != 4) return Usage();
+    wchar_t line[32];
+    swprintf(line, 32, L"%lx", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(GetForegroundWindow())));
+    Print(line);
+    return kOk;
+  }
+  if (command == L"workarea") {
+    if (argc != 4) return Usage();
+    HWND hwnd = target.Find();
+    if (!hwnd) return kNotFound;
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info)) return kFailed;
+    const RECT& r = info.rcWork;
+    Print(std::to_wstring(r.left) + L" " + std::to_wstring(r.top) + L" " +
+          std::to_wstring(r.right - r.left) + L" " + std::to_wstring(r.bottom - r.top));
+    return kOk;
+  }
+  if (command == L"postnamed") {
+    long long wparam = 0, lparam = 0;
+    if (argc != 7 || !ParseNumber(argv[5], &wparam) || !ParseNumber(argv[6], &lparam)) return Usage();
+    HWND hwnd = target.Find();
+    if (!hwnd) return kNotFound;
+    const UINT message = RegisterWindowMessageW(argv[4]);
+    if (message == 0 || !PostMessageW(hwnd, message, static_cast<WPARAM>(wparam),
+                                      static_cast<LPARAM>(lparam))) {
+      return kFailed;
+    }
     return kOk;
   }
   if (command == L"post") {

@@ -105,6 +105,69 @@ TEST(WizardAccessibilityTest, TheTwoAgreementButtonsAreLinks) {
   EXPECT_EQ(role(L"btnCustomInstall"), AccessibleRole::CheckButton);
 }
 
+// Records the clicks a key press makes.
+struct ClickLog : kit::INotifyUI {
+  void Notify(kit::TNotifyUI& msg) override {
+    if (msg.sType == kit::kNotifyClick) clicks.push_back(msg.pSender->GetName());
+  }
+  std::vector<std::wstring> clicks;
+};
+
+std::vector<std::wstring> Press(kit::WindowModel& model, kit::Key key,
+                                const wchar_t* focus = nullptr) {
+  ClickLog log;
+  model.AddNotifier(&log);
+  model.SetFocus(focus ? model.FindControl(focus) : nullptr);
+  model.OnKeyDown(key);
+  model.RemoveNotifier(&log);
+  return log.clicks;
+}
+
+TEST(WizardKeyboardTest, EnterPressesTheMainButtonAndEscapeTheCancelOne) {
+  using V = std::vector<std::wstring>;
+  struct Case {
+    const wchar_t* layout;
+    kit::KeyButtons (*buttons)();
+    int page;
+    kit::Key key;
+    const wchar_t* focus;
+    V clicks;
+  };
+  const kit::Key enter = kit::Key::Enter, escape = kit::Key::Escape, space = kit::Key::Space;
+  const Case cases[] = {
+      {L"installDlg.xml", &WizardKeyButtons, 0, enter, nullptr, V{L"btnAction"}},
+      {L"installDlg.xml", &WizardKeyButtons, 0, enter, L"chkAgree", V{L"chkAgree"}},
+      {L"installDlg.xml", &WizardKeyButtons, 0, enter, L"btnClose", V{L"btnClose"}},
+      {L"installDlg.xml", &WizardKeyButtons, 0, space, nullptr, V{}},
+      {L"installDlg.xml", &WizardKeyButtons, 0, escape, nullptr, V{L"btnClose"}},
+      {L"installDlg.xml", &WizardKeyButtons, 0, escape, L"btnAction", V{L"btnClose"}},
+      {L"installDlg.xml", &WizardKeyButtons, 1, enter, nullptr, V{}},
+      {L"installDlg.xml", &WizardKeyButtons, 1, escape, nullptr, V{}},
+      {L"installDlg.xml", &WizardKeyButtons, 2, enter, nullptr, V{L"btnUse"}},
+      {L"installDlg.xml", &WizardKeyButtons, 2, enter, L"btnClose_successpage",
+       V{L"btnClose_successpage"}},
+      {L"installDlg.xml", &WizardKeyButtons, 2, escape, nullptr, V{}},
+      {L"warningDialog.xml", &WarningKeyButtons, 0, enter, nullptr, V{L"btnConfirm"}},
+      {L"warningDialog.xml", &WarningKeyButtons, 0, enter, L"btnCancel", V{L"btnCancel"}},
+      {L"warningDialog.xml", &WarningKeyButtons, 0, escape, nullptr, V{L"btnCloseDialog"}},
+      {L"CancelInstallTintDialog.xml", &HintKeyButtons, 0, enter, nullptr, V{L"btnCancel"}},
+      {L"CancelInstallTintDialog.xml", &HintKeyButtons, 0, enter, L"btnExit", V{L"btnExit"}},
+      {L"CancelInstallTintDialog.xml", &HintKeyButtons, 0, escape, L"btnExit", V{L"btnCancel"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::wstring(c.layout) + L" page " + std::to_wstring(c.page) + L" focus " +
+                 (c.focus ? c.focus : L"-"));
+    kit::WindowModel model;
+    ASSERT_TRUE(model.BuildFromLayout(Skin(), c.layout));
+    model.SetKeyButtons(c.buttons());
+    if (auto* tab = static_cast<kit::CTabLayoutUI*>(model.FindControl(L"wizardTab"))) {
+      tab->SelectItem(c.page);
+    }
+    model.Layout(600, 400);
+    EXPECT_EQ(Press(model, c.key, c.focus), c.clicks);
+  }
+}
+
 TEST(WizardAccessibilityTest, TheProgramGivesTheKitItsVerbsAndMessageName) {
   kit::WindowModel model;
   ASSERT_TRUE(model.BuildFromLayout(Skin(), L"installDlg.xml"));

@@ -338,6 +338,24 @@ def post(window_class, title, message, wparam=0, lparam=0):
     return code == 0
 
 
+def post_named(window_class, title, name, wparam=0, lparam=0):
+    """Posts a registered window message (RegisterWindowMessage(name)); True if it was posted."""
+    code, _ = wintool("postnamed", *_target(window_class, title), name, str(wparam), str(lparam))
+    return code == 0
+
+
+def work_area(window_class, title=None):
+    """(x, y, width, height) of the work area of the window's monitor, or None."""
+    code, out = wintool("workarea", *_target(window_class, title))
+    return tuple(int(v) for v in out.split()) if code == 0 else None
+
+
+def foreground():
+    """The foreground window's handle (0 when none)."""
+    code, out = wintool("foreground", "-", "-")
+    return int(out.strip(), 16) if code == 0 else 0
+
+
 @contextlib.contextmanager
 def pinging(window_class, title=None, timeout_ms=5000):
     """Sends WM_NULL to the window with SendMessageTimeout in a loop while the block runs.
@@ -652,3 +670,33 @@ class Xvfb:
                 self.process.kill()
                 self.process.wait()
         return False
+
+
+def _restart_wineserver(display):
+    """Ends the prefix's wine server and starts a persistent one on `display`: the prefix's
+    screen and work area are those of the display its server starts on."""
+    env()
+    subprocess.run(["wineserver", "-k"], env=env(), stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    subprocess.run(["wineserver", "-w"], env=env(), stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    _env_cache["DISPLAY"] = display
+    subprocess.run(["wineserver", "-p"], env=env(), stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    # The prefix's services started here outlive the call: they get no pipe of ours to hold.
+    subprocess.run(["wine", "cmd", "/c", "exit"], env=env(), stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+
+
+@contextlib.contextmanager
+def own_screen(size="1024x768x24"):
+    """with phwine.own_screen("1024x768x24"): the block's Wine programs, clicks and screenshots
+    use a display of this size of their own, with the prefix's work area taken from it. The
+    tree's display and its wine server are back afterwards."""
+    original = env()["DISPLAY"]
+    with Xvfb(size) as screen:
+        _restart_wineserver(screen.display)
+        try:
+            yield screen
+        finally:
+            _restart_wineserver(original)
