@@ -269,14 +269,14 @@ class WizardKeyboardTest(unittest.TestCase):
 
             def cue_dots(name):
                 image = phwine.load_png(phwine.screenshot(name))
-                # The row 2 pixels above the install button: white page, dotted when focused.
-                y = win.y + 251 - 2
-                return sum(1 for x in range(win.x + 216, win.x + 384)
-                           if phwine.near(image.pixel(x, y), (0, 0, 0), 40))
+                # A row 3 pixels into the blue install button: white where the ring lies.
+                y = win.y + 251 + 3
+                return sum(1 for x in range(win.x + 222, win.x + 378)
+                           if phwine.near(image.pixel(x, y), (255, 255, 255), 40))
 
             self.assertEqual(cue_dots("before"), 0)
             self.assertEqual(self.tab_through(win, 2)[-1], "立即安装")
-            self.assertGreater(cue_dots("tabbed"), 60, "every other pixel of the row")
+            self.assertEqual(cue_dots("tabbed"), 378 - 222, "the whole row")
             # A click moves the focus without the cue.
             w.click(wizard.BTN_CUSTOM_INSTALL)
             w.wait_rect(lambda r: r.height == 560)
