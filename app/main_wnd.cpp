@@ -81,6 +81,7 @@ void CMainWnd::InitWindow() {
       SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
       SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
     }
+    m_taskbar.Attach(hwnd);
   } catch (...) {
     throw "CMainWnd::Init";
   }
@@ -158,6 +159,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam
 
 LRESULT CMainWnd::OnSetupMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
   // Nothing here marks a message handled: the kit always goes on with its own processing.
+  if (m_taskbar.HandleMessage(message)) return 0;
   switch (message) {
     case WM_DPICHANGED:
       AdjustWindowSize(wParam, handled);
@@ -167,6 +169,13 @@ LRESULT CMainWnd::OnSetupMessage(UINT message, WPARAM wParam, LPARAM lParam, boo
       return static_cast<LRESULT>(wParam);
     case WM_INSTALL_FINISHED:
       if (m_wizardTab) m_wizardTab->SelectItem(kFinishedPage);
+      ShowFinishedOnTaskbar();
+      return 0;
+    case WM_PIPELINE_STAGE:
+      ShowStageOnTaskbar(wParam);
+      return 0;
+    case WM_PIPELINE_FAILED:
+      ShowFailureOnTaskbar();
       return 0;
     case WM_DOWNLOAD_COMPLETE:
       LaunchFullSetup(lParam);
@@ -293,6 +302,7 @@ void CMainWnd::InstallStart() {
 void CMainWnd::ShowProgress(int percent) {
   if (m_progressInstall) m_progressInstall->SetValue(percent);
   if (m_progressLabel) m_progressLabel->SetText(DecimalText(percent) + L"%");
+  m_taskbar.ShowProgress(percent);
   TraceFormat(kTraceCapacity, L"Progress value: %d\n", percent);
 }
 
@@ -312,6 +322,24 @@ void CMainWnd::LaunchFullSetup(LPARAM lParam) {
     choices.userExperienceProgram = m_chkUserExperienceProgram->IsSelected();
   }
   StartFullSetup(payload->path, BuildFullSetupParameters(choices));
+}
+
+void CMainWnd::ShowStageOnTaskbar(WPARAM stage) {
+  // Connecting and checking have no value to show; the download's values follow its stage.
+  if (stage == static_cast<WPARAM>(PipelineStage::kConnecting) ||
+      stage == static_cast<WPARAM>(PipelineStage::kVerifying)) {
+    m_taskbar.ShowBusy();
+  }
+}
+
+void CMainWnd::ShowFailureOnTaskbar() {
+  m_taskbar.ShowError();
+  kit::RequestAttention(m_hWnd);
+}
+
+void CMainWnd::ShowFinishedOnTaskbar() {
+  m_taskbar.Clear();
+  kit::RequestAttention(m_hWnd);
 }
 
 void CMainWnd::NotifyFullSetup(UINT message) {
