@@ -1,5 +1,5 @@
-// The names that screen readers speak for the controls whose layouts give them no text: icons,
-// bare check boxes beside separate labels, the edit and the progress bar.
+// The names that screen readers speak for the controls whose layouts give them no text and no
+// label beside them: icons, the agreement box, the custom-install box and the progress bar.
 #pragma once
 
 #include "kit/core/accessibility.h"

@@ -6,8 +6,10 @@
 // and locations are read from the controls whenever they are asked for.
 //
 // Names: a control's text, else its layout `tooltip`, else the window's table of names (by
-// control name); a page without any of these takes the text of its first label, its title.
-// An edit's text is its value, not its name.
+// control name), else the label that names it; a page without any of these takes the text of its
+// first label, its title. An edit's text is its value, not its name. A label names a bare check
+// box that it follows, or an edit that it precedes, on the same row and at most 12 logical pixels
+// away; such a label is part of the control's name and not an object of its own.
 #pragma once
 
 #include <map>
@@ -108,11 +110,15 @@ class AccessibleTree {
   };
   void Build(CControlUI* control, int parent, bool isPage);
   std::wstring OwnName(const CControlUI& control) const;
+  // Pairs the labels that name controls (see above), under `control`, before the tree is built.
+  void FindNamingLabels(CControlUI* control);
   int Add(CControlUI* control, int parent, AccessibleRole role);
 
   WindowModel& m_model;
   AccessibleOptions m_options;
   std::vector<Node> m_nodes;
+  std::map<const CControlUI*, const CControlUI*> m_labelOf;  // control -> the label naming it
+  std::map<const CControlUI*, bool> m_namingLabels;
 };
 
 }  // namespace kit

@@ -400,6 +400,21 @@ void WindowModel::AccessibleChanged(CControlUI* control, AccessibleChange change
   if (m_host != nullptr && !m_clearing) m_host->AccessibleChanged(control, change);
 }
 
+void WindowModel::PageShown(CControlUI* page) {
+  if (page == nullptr || m_clearing) return;
+  if (m_focus == nullptr || !IsShown(*m_focus)) {
+    // The page's main button (the one Enter presses) comes first, as in a dialog.
+    CControlUI* main = FirstPressable(m_keyButtons.enter);
+    const std::vector<CControlUI*> order = FocusOrder(page);
+    if (main != nullptr && IsWithin(main, page) && main->IsFocusable()) {
+      SetFocus(main);
+    } else {
+      SetFocus(order.empty() ? nullptr : order.front());
+    }
+  }
+  if (m_host != nullptr) m_host->PageShown(page);
+}
+
 void WindowModel::NeedUpdate() {
   m_layoutNeeded = true;
   if (m_host != nullptr) m_host->LayoutNeeded();

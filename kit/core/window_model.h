@@ -54,6 +54,8 @@ class IWindowHost {
     (void)control;
     (void)change;
   }
+  // A page of a TabLayout was selected (after the focus moved into it).
+  virtual void PageShown(CControlUI* page) { (void)page; }
 };
 
 // The root `Window` element's attributes, as read; empty when the layout does not set them.
@@ -158,6 +160,10 @@ class WindowModel {
   void Invalidate(const Rect& rc);
   void NeedUpdate();
   void AccessibleChanged(CControlUI* control, AccessibleChange change);
+  // A page was selected: the focus, if it was left behind on the hidden page, goes to the new
+  // page's main button (KeyButtons::enter), else its first control that takes it, else
+  // nowhere; and the host is told.
+  void PageShown(CControlUI* page);
   // A control became hidden, disabled or is going away: drop the states that point into it.
   void ForgetControl(const CControlUI* control);
   // Expires when the model is destroyed: code that calls out to notifiers checks it before

@@ -95,6 +95,7 @@ struct CPaintManagerUI::Impl : IWindowHost {
   void AccessibleChanged(CControlUI* control, AccessibleChange change) override {
     accessibility->Changed(control, change);
   }
+  void PageShown(CControlUI* page) override { accessibility->PageShown(page); }
   void SetCapture(bool capture) override {
     if (window == nullptr) return;
     if (capture) {

@@ -168,6 +168,45 @@ TEST(WizardKeyboardTest, EnterPressesTheMainButtonAndEscapeTheCancelOne) {
   }
 }
 
+TEST(WizardAccessibilityTest, ALabelBesideAControlIsItsNameAndNotRepeated) {
+  kit::WindowModel model;
+  ASSERT_TRUE(model.BuildFromLayout(Skin(), L"installDlg.xml"));
+  for (const int scale : {100, 150, 200}) {
+    SCOPED_TRACE(scale);
+    model.SetScale(scale);
+    model.Layout(6 * scale, 56 * scale / 10);
+    const kit::AccessibleTree tree(model, WizardAccessibility());
+    auto name = [&](const wchar_t* control) {
+      return tree.Name(tree.NodeOf(model.FindControl(control)));
+    };
+    EXPECT_EQ(name(L"chkDesktopShortcut"), L"添加到桌面快捷方式");
+    EXPECT_EQ(name(L"chkTaskbarShortcut"), L"添加到任务栏");
+    EXPECT_EQ(name(L"chkStartMenuShortcut"), L"添加到开始菜单");
+    EXPECT_EQ(name(L"chkUserExperienceProgram"), L"同意参加用户体验改善计划");
+    EXPECT_EQ(name(L"editInstallPath"), L"安装到");
+    EXPECT_EQ(name(L"chkAgree"), L"已阅读并同意用户协议和隐私政策") << "the table's fuller name";
+    std::vector<std::wstring> texts;
+    for (int node = 1; node < tree.Count(); ++node) {
+      if (tree.Role(node) == AccessibleRole::StaticText) texts.push_back(tree.Name(node));
+    }
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"像素港湾", L"和", L"正在安装，请稍等...", L"0%",
+                                                L"安装成功"}));
+  }
+}
+
+TEST(WizardKeyboardTest, ANewPageTakesTheFocusLeftOnTheOldOne) {
+  kit::WindowModel model;
+  ASSERT_TRUE(model.BuildFromLayout(Skin(), L"installDlg.xml"));
+  model.SetKeyButtons(WizardKeyButtons());
+  model.Layout(600, 400);
+  auto* tab = static_cast<kit::CTabLayoutUI*>(model.FindControl(L"wizardTab"));
+  model.SetFocus(model.FindControl(L"btnAction"));
+  tab->SelectItem(1);
+  EXPECT_EQ(model.GetFocus(), nullptr) << "the installing page has nothing that takes it";
+  tab->SelectItem(2);
+  EXPECT_EQ(model.GetFocus(), model.FindControl(L"btnUse")) << "立即体验, its main button";
+}
+
 TEST(WizardAccessibilityTest, TheProgramGivesTheKitItsVerbsAndMessageName) {
   kit::WindowModel model;
   ASSERT_TRUE(model.BuildFromLayout(Skin(), L"installDlg.xml"));

@@ -135,7 +135,8 @@ TEST_F(AccessibleTreeTest, StatesAndValuesFollowTheControls) {
   model.Layout(300, 150);
   EXPECT_EQ(tree.States(tree.NodeOf(Find(L"page0"))), kInvisible);
   EXPECT_EQ(tree.States(agree) & kInvisible, kInvisible);
-  EXPECT_EQ(tree.States(tree.NodeOf(Find(L"done"))), kFocusable);
+  EXPECT_EQ(tree.States(tree.NodeOf(Find(L"done"))), kFocusable | kFocused)
+      << "the focus left on the hidden page went to the new page's first control";
 }
 
 TEST_F(AccessibleTreeTest, DefaultActionIsTheClick) {
