@@ -46,4 +46,10 @@ kit::KeyButtons HintKeyButtons() { return kit::KeyButtons{{L"btnCancel"}, {L"btn
 
 kit::FocusCueColours SkinFocusCueColours() { return kit::FocusCueColours{0xFF1C91FFu, 0xFFFFFFFFu}; }
 
+kit::HighContrastOptions SkinHighContrast() {
+  kit::HighContrastOptions options;
+  options.contentImages = {L"img/install_bg.png"};
+  return options;
+}
+
 }  // namespace ph

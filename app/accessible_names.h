@@ -4,6 +4,7 @@
 
 #include "kit/core/accessibility.h"
 #include "kit/core/focus_order.h"
+#include "kit/core/high_contrast.h"
 #include "kit/core/window_model.h"
 
 namespace ph {
@@ -23,5 +24,8 @@ kit::KeyButtons HintKeyButtons();
 
 // The focus cue in the skin's blue on its white, and white on its blue buttons.
 kit::FocusCueColours SkinFocusCueColours();
+
+// In a high-contrast scheme the installing page's banner stays; the logo and the bell go.
+kit::HighContrastOptions SkinHighContrast();
 
 }  // namespace ph

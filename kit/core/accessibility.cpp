@@ -19,13 +19,6 @@
 namespace kit {
 namespace {
 
-// Underlined text on nothing: a link, whatever its class.
-bool LooksLikeLink(const CButtonUI& button, const WindowModel& model) {
-  const FontSpec* font = model.ResolveFont(button.GetFont());
-  return font != nullptr && font->underline && AlphaOf(button.GetBkColor()) == 0 &&
-         !button.GetBkImage().IsSet() && !button.GetNormalImage().IsSet();
-}
-
 std::wstring Percent(const CProgressUI& bar) {
   const long long min = bar.GetMinValue();
   long long max = bar.GetMaxValue();
@@ -66,6 +59,12 @@ std::wstring WithoutColon(std::wstring text) {
 }
 
 }  // namespace
+
+bool LooksLikeLink(const CButtonUI& button, const WindowModel& model) {
+  const FontSpec* font = model.ResolveFont(button.GetFont());
+  return font != nullptr && font->underline && AlphaOf(button.GetBkColor()) == 0 &&
+         !button.GetBkImage().IsSet() && !button.GetNormalImage().IsSet();
+}
 
 AccessibleTree::AccessibleTree(WindowModel& model, AccessibleOptions options)
     : m_model(model), m_options(std::move(options)) {

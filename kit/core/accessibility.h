@@ -21,8 +21,12 @@
 
 namespace kit {
 
+class CButtonUI;
 class CControlUI;
 class WindowModel;
+
+// Underlined text on nothing: a link, whatever its class.
+bool LooksLikeLink(const CButtonUI& button, const WindowModel& model);
 
 enum class AccessibleRole {
   Client,
