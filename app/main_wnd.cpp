@@ -54,6 +54,7 @@ CMainWnd::CMainWnd() {
   m_pm.SetAccessibility(WizardAccessibility());
   m_pm.SetKeyButtons(WizardKeyButtons());
   m_pm.SetFocusCueColours(SkinFocusCueColours());
+  m_pm.SetHighContrastOptions(SkinHighContrast());
 }
 
 const wchar_t* CMainWnd::GetWindowClassName() const { return kWizardWindowClass; }

@@ -18,6 +18,7 @@ bool IsClick(const kit::TNotifyUI& msg) { return msg.sType == kit::kNotifyClick;
 CPromptDialog::CPromptDialog() {
   m_pm.SetAccessibility(PromptDialogAccessibility());
   m_pm.SetFocusCueColours(SkinFocusCueColours());
+  m_pm.SetHighContrastOptions(SkinHighContrast());
 }
 
 void CPromptDialog::setDialogDPI(int dpi) {

@@ -108,6 +108,7 @@ std::optional<FocusCue> FocusCueFor(const CControlUI& control, int scale,
   if (HasOwnPlate(control)) {
     cue.rect = Grown(rc, -ScaleValue(2, scale));
     cue.argb = ContrastingColour(control.GetBkColor(), colours);
+    cue.onPlate = true;
   } else {
     cue.rect = Grown(rc, ScaleValue(1, scale) + cue.width);
     cue.argb = ContrastingColour(BackgroundUnder(control), colours);

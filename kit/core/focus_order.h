@@ -47,6 +47,7 @@ struct FocusCue {
   int width = 0;
   uint32_t argb = 0;
   Rect clip;
+  bool onPlate = false;  // inside the control's own fill
 };
 std::optional<FocusCue> FocusCueFor(const CControlUI& control, int scale,
                                     const FocusCueColours& colours);

@@ -11,6 +11,7 @@
 #include "kit/win32/accessibility_bridge.h"
 #include "kit/win32/font_cache.h"
 #include "kit/win32/handles.h"
+#include "kit/win32/high_contrast_scheme.h"
 #include "kit/win32/image_cache.h"
 #include "kit/win32/native_edit.h"
 #include "kit/win32/painter.h"
@@ -56,6 +57,9 @@ struct CPaintManagerUI::Impl : IWindowHost {
   // when the mouse does, so that clicking looks as it always did.
   bool focusCue = false;
   FocusCueColours cueColours;
+  // The system's high-contrast scheme while it is on: the window is drawn in its colours.
+  std::optional<SystemColours> highContrast;
+  HighContrastOptions highContrastOptions;
   std::shared_ptr<AccessibilityBridge> accessibility =
       std::make_shared<AccessibilityBridge>(model, &TakeFocusFor, this);
   // Expires with the manager: input handlers check it after calling out to notifiers, which
@@ -130,8 +134,13 @@ struct CPaintManagerUI::Impl : IWindowHost {
     BorderOp ring;
     ring.rect = cue->rect;
     ring.width = cue->width;
-    ring.argb = cue->argb;
+    ring.argb = highContrast ? HighContrastCueColour(cue->onPlate, *highContrast) : cue->argb;
     ops.push_back(PaintOp{ring, Intersect(area, cue->clip), cue->rect, Size{}, focused});
+  }
+
+  void ReadScheme() {
+    highContrast = ReadHighContrastScheme();
+    if (window != nullptr) ::InvalidateRect(window, nullptr, FALSE);
   }
 
   void EnsureLayout() {
@@ -167,6 +176,7 @@ struct CPaintManagerUI::Impl : IWindowHost {
         Intersect(Rect{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom}, client);
     if (!area.IsEmpty() && canvas.Resize(client.Width(), client.Height())) {
       PaintList ops = model.CollectPaint(area);
+      if (highContrast) ApplyHighContrast(ops, model, *highContrast, highContrastOptions);
       AddFocusCue(ops, area);
       Painter(model, images, fonts).Paint(canvas, area, ops);
       ::GdiFlush();
@@ -294,6 +304,11 @@ struct CPaintManagerUI::Impl : IWindowHost {
           return token.expired();
         }
         return false;
+      case WM_SETTINGCHANGE:
+      case WM_SYSCOLORCHANGE:
+        // The scheme turned on or off, or its colours changed: drawn anew, no restart.
+        ReadScheme();
+        return false;
       case WM_GETOBJECT:
         return accessibility->AnswerGetObject(wParam, lParam, result);
       case WM_CTLCOLOREDIT:
@@ -367,6 +382,7 @@ bool CPaintManagerUI::TranslateMessage(const MSG* msg) {
 
 void CPaintManagerUI::Init(HWND window) {
   m_impl->window = window;
+  m_impl->ReadScheme();
   m_impl->accessibility->Attach(window);
   auto& all = Impl::All();
   if (std::find(all.begin(), all.end(), m_impl.get()) == all.end()) all.push_back(m_impl.get());
@@ -440,6 +456,11 @@ void CPaintManagerUI::Invalidate(const RECT& rc) {
 
 void CPaintManagerUI::SetKeyButtons(KeyButtons buttons) {
   m_impl->model.SetKeyButtons(std::move(buttons));
+}
+
+void CPaintManagerUI::SetHighContrastOptions(HighContrastOptions options) {
+  m_impl->highContrastOptions = std::move(options);
+  Invalidate();
 }
 
 void CPaintManagerUI::SetFocusCueColours(FocusCueColours colours) {

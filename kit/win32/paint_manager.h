@@ -13,6 +13,7 @@
 
 #include "kit/core/accessibility.h"
 #include "kit/core/focus_order.h"
+#include "kit/core/high_contrast.h"
 #include "kit/core/notify.h"
 #include "kit/core/window_model.h"
 
@@ -81,6 +82,8 @@ class CPaintManagerUI {
   void SetKeyButtons(KeyButtons buttons);
   // The colours of the focus cue, shown once the keyboard moves the focus.
   void SetFocusCueColours(FocusCueColours colours);
+  // What the window keeps of its skin while the system's high-contrast scheme is on.
+  void SetHighContrastOptions(HighContrastOptions options);
 
   // --- notifications ---
   void AddNotifier(INotifyUI* notifier);
