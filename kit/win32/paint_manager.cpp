@@ -313,7 +313,15 @@ struct CPaintManagerUI::Impl : IWindowHost {
         return accessibility->AnswerGetObject(wParam, lParam, result);
       case WM_CTLCOLOREDIT:
         if (edit.IsActive() && reinterpret_cast<HWND>(lParam) == edit.GetHWND()) {
-          result = reinterpret_cast<LRESULT>(edit.OnCtlColor(reinterpret_cast<HDC>(wParam)));
+          if (highContrast) {
+            // The system's edit box in the scheme's colours, like the rest of the window.
+            const HDC dc = reinterpret_cast<HDC>(wParam);
+            ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+            ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
+            result = reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
+          } else {
+            result = reinterpret_cast<LRESULT>(edit.OnCtlColor(reinterpret_cast<HDC>(wParam)));
+          }
           return true;
         }
         return false;
