@@ -24,6 +24,11 @@ struct SystemColours {
   uint32_t hotLight = 0xFFFFFF00u;       // COLOR_HOTLIGHT: links
   uint32_t grayText = 0xFF3FF23Fu;       // COLOR_GRAYTEXT: what is unavailable
 };
+inline bool operator==(const SystemColours& a, const SystemColours& b) {
+  return a.window == b.window && a.windowText == b.windowText && a.highlight == b.highlight &&
+         a.highlightText == b.highlightText && a.buttonFace == b.buttonFace &&
+         a.buttonText == b.buttonText && a.hotLight == b.hotLight && a.grayText == b.grayText;
+}
 
 // What the window keeps of its skin in the scheme: the member names of pictures that carry
 // content (a banner), compared without regard to case and "\" / "/".

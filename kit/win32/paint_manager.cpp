@@ -138,8 +138,11 @@ struct CPaintManagerUI::Impl : IWindowHost {
     ops.push_back(PaintOp{ring, Intersect(area, cue->clip), cue->rect, Size{}, focused});
   }
 
+  // WM_SETTINGCHANGE comes for many settings: only a change of the scheme repaints.
   void ReadScheme() {
-    highContrast = ReadHighContrastScheme();
+    std::optional<SystemColours> now = ReadHighContrastScheme();
+    if (now == highContrast) return;
+    highContrast = now;
     if (window != nullptr) ::InvalidateRect(window, nullptr, FALSE);
   }
 

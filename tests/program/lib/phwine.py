@@ -350,6 +350,19 @@ def work_area(window_class, title=None):
     return tuple(int(v) for v in out.split()) if code == 0 else None
 
 
+@contextlib.contextmanager
+def system_colours(colours):
+    """with phwine.system_colours({COLOR_WINDOW: 0x000000, ...}): SetSysColors for the block (0xRRGGBB),
+    then the old colours again."""
+    code, out = wintool("syscolors", "-", "-", *["%d=0x%06x" % item for item in colours.items()])
+    if code != 0:
+        raise RuntimeError("SetSysColors failed")
+    try:
+        yield
+    finally:
+        wintool("syscolors", "-", "-", *out.split())
+
+
 def foreground():
     """The foreground window's handle (0 when none)."""
     code, out = wintool("foreground", "-", "-")
