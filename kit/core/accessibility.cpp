@@ -50,7 +50,7 @@ bool Names(const CControlUI& label, const CControlUI& control, int scale) {
   return b.left >= a.right && b.left - static_cast<long long>(a.right) <= gap;
 }
 
-// "安装到：" names the edit "安装到".
+// A label "Folder:" names its edit "Folder" (a full-width colon too).
 std::wstring WithoutColon(std::wstring text) {
   while (!text.empty() && (text.back() == L'：' || text.back() == L':' || text.back() == L' ')) {
     text.pop_back();

@@ -1,7 +1,8 @@
-"""The wizard on a small screen (1024 x 768, a display and wine server of the test's own): when it
+"""The wizard on a small screen (1024 x 768, a display and a prefix of the test's own): when it
 grows, by unfolding the panel or by a larger DPI, it stays inside its monitor's work area, moving
 up (and left) just enough, or to the work area's top when it cannot fit."""
 
+import contextlib
 import time
 import unittest
 
@@ -17,6 +18,15 @@ def fit(start, length, low, high):
 
 
 class WizardWorkAreaTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.screen = contextlib.ExitStack()
+        cls.screen.enter_context(phwine.own_screen("1024x768x24"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.screen.close()
+
     def start(self, dpi):
         program = phwine.start(wizard.exe())
         w = wizard.Wizard(program, dpi)
@@ -53,36 +63,35 @@ class WizardWorkAreaTest(unittest.TestCase):
             (144, [192]),            # 1200 x 800: the work area's top-left corner
             (192, ["unfold"]),       # larger than the screen folded already
         ]
-        with phwine.own_screen("1024x768x24"):
-            for dpi, steps in cases:
-                with self.subTest(dpi=dpi, steps=steps), phwine.dpi(dpi):
-                    w = self.start(dpi)
-                    try:
-                        area = phwine.work_area(wizard.CLASS, wizard.TITLE)
-                        self.assertLessEqual(area[2], 1024)
-                        self.assertLessEqual(area[3], 768)
-                        unfolded = False
-                        for how in steps:
-                            before, after, size = self.grow(w, how, area, unfolded)
-                            unfolded = unfolded or how == "unfold"
-                            # Inside the work area, or at its top when it cannot fit.
-                            self.assertGreaterEqual(after.y, area[1])
-                            if size[1] <= area[3]:
-                                self.assertLessEqual(after.y + size[1], area[1] + area[3])
-                                self.assertLessEqual(after.y, before.y, "only ever up")
-                            else:
-                                self.assertEqual(after.y, area[1])
-                            if size[0] <= area[2]:
-                                self.assertLessEqual(after.x + size[0], area[0] + area[2])
-                            else:
-                                self.assertEqual(after.x, area[0])
-                        time.sleep(0.3)
-                    finally:
-                        w.kill()
-                        phwine.wait_gone(wizard.CLASS, wizard.TITLE, 20)
+        for dpi, steps in cases:
+            with self.subTest(dpi=dpi, steps=steps), phwine.dpi(dpi):
+                w = self.start(dpi)
+                try:
+                    area = phwine.work_area(wizard.CLASS, wizard.TITLE)
+                    self.assertLessEqual(area[2], 1024)
+                    self.assertLessEqual(area[3], 768)
+                    unfolded = False
+                    for how in steps:
+                        before, after, size = self.grow(w, how, area, unfolded)
+                        unfolded = unfolded or how == "unfold"
+                        # Inside the work area, or at its top when it cannot fit.
+                        self.assertGreaterEqual(after.y, area[1])
+                        if size[1] <= area[3]:
+                            self.assertLessEqual(after.y + size[1], area[1] + area[3])
+                            self.assertLessEqual(after.y, before.y, "only ever up")
+                        else:
+                            self.assertEqual(after.y, area[1])
+                        if size[0] <= area[2]:
+                            self.assertLessEqual(after.x + size[0], area[0] + area[2])
+                        else:
+                            self.assertEqual(after.x, area[0])
+                    time.sleep(0.3)
+                finally:
+                    w.kill()
+                    phwine.wait_gone(wizard.CLASS, wizard.TITLE, 20)
 
     def test_folding_keeps_the_corner_the_unfold_chose(self):
-        with phwine.own_screen("1024x768x24"), phwine.dpi(144):
+        with phwine.dpi(144):
             w = self.start(144)
             try:
                 folded = w.window()

@@ -685,31 +685,34 @@ class Xvfb:
         return False
 
 
-def _restart_wineserver(display):
-    """Ends the prefix's wine server and starts a persistent one on `display`: the prefix's
-    screen and work area are those of the display its server starts on."""
-    env()
-    subprocess.run(["wineserver", "-k"], env=env(), stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-    subprocess.run(["wineserver", "-w"], env=env(), stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-    _env_cache["DISPLAY"] = display
-    subprocess.run(["wineserver", "-p"], env=env(), stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+def _quiet(*command, timeout=300):
     # The prefix's services started here outlive the call: they get no pipe of ours to hold.
-    subprocess.run(["wine", "cmd", "/c", "exit"], env=env(), stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    subprocess.run(list(command), env=env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=timeout)
 
 
 @contextlib.contextmanager
 def own_screen(size="1024x768x24"):
     """with phwine.own_screen("1024x768x24"): the block's Wine programs, clicks and screenshots
-    use a display of this size of their own, with the prefix's work area taken from it. The
-    tree's display and its wine server are back afterwards."""
-    original = env()["DISPLAY"]
-    with Xvfb(size) as screen:
-        _restart_wineserver(screen.display)
-        try:
-            yield screen
-        finally:
-            _restart_wineserver(original)
+    use a display of this size and a Windows 10 prefix of their own (the prefix's work area is
+    that of the display its wine server starts on). Nothing of the tree's display, prefix or wine
+    server is touched; both are gone afterwards."""
+    env()
+    saved = dict(_env_cache)
+    prefix = tempfile.mkdtemp(prefix="own-prefix-", dir=os.path.join(build_dir(), "wine-env"))
+    try:
+        with Xvfb(size) as screen:
+            _env_cache["DISPLAY"] = screen.display
+            _env_cache["WINEPREFIX"] = prefix
+            try:
+                _quiet("wineboot", "-i")
+                _quiet("wineserver", "-w")
+                _quiet("wine", "reg", "add", r"HKCU\Software\Wine", "/v", "Version", "/d", "win10", "/f")
+                yield screen
+            finally:
+                _quiet("wineserver", "-k", timeout=60)
+                _quiet("wineserver", "-w", timeout=60)
+                _env_cache.clear()
+                _env_cache.update(saved)
+    finally:
+        shutil.rmtree(prefix, ignore_errors=True)
