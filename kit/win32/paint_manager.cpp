@@ -208,6 +208,9 @@ struct CPaintManagerUI::Impl : IWindowHost {
     if (edit.IsActive() && msg.hwnd == edit.GetHWND() && msg.message == WM_KEYDOWN &&
         (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE)) {
       FinishEdit(false);
+      // Enter in the edit box is Enter on no button: the window's main button, as in a
+      // dialog. Escape only leaves the box.
+      if (msg.wParam == VK_RETURN && (msg.lParam & (1 << 30)) == 0) model.OnKeyDown(Key::Enter);
       return true;
     }
     if (edit.IsActive() && msg.hwnd == edit.GetHWND() && msg.message == WM_KEYDOWN &&

@@ -35,7 +35,11 @@ class WizardKeysTest(unittest.TestCase):
             self.press("Return")  # 确认
             self.assertTrue(phwine.wait_gone(*wizard.WARNING, timeout=10))
 
-            w.rest_pointer()
+            # Enter in the install folder's edit box: the same button.
+            w.click(wizard.BTN_CUSTOM_INSTALL)
+            w.wait_rect(lambda r: r.height == 560)
+            w.click((200, 441))
+            time.sleep(0.3)
             self.press("Return")
             warning = phwine.wait_window(*wizard.WARNING, timeout=20)
             rest_on(warning)
