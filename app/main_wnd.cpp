@@ -50,7 +50,12 @@ bool IsTicked(const kit::COptionUI* box) { return box && box->IsSelected(); }
 
 }  // namespace
 
-CMainWnd::CMainWnd() { m_pm.SetAccessibility(WizardAccessibility()); }
+CMainWnd::CMainWnd() {
+  m_pm.SetAccessibility(WizardAccessibility());
+  m_pm.SetKeyButtons(WizardKeyButtons());
+  m_pm.SetFocusCueColours(SkinFocusCueColours());
+  m_pm.SetHighContrastOptions(SkinHighContrast());
+}
 
 const wchar_t* CMainWnd::GetWindowClassName() const { return kWizardWindowClass; }
 
@@ -77,6 +82,7 @@ void CMainWnd::InitWindow() {
       SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
       SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
     }
+    m_taskbar.Attach(hwnd);
   } catch (...) {
     throw "CMainWnd::Init";
   }
@@ -154,6 +160,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam
 
 LRESULT CMainWnd::OnSetupMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
   // Nothing here marks a message handled: the kit always goes on with its own processing.
+  if (m_taskbar.HandleMessage(message)) return 0;
   switch (message) {
     case WM_DPICHANGED:
       AdjustWindowSize(wParam, handled);
@@ -163,6 +170,13 @@ LRESULT CMainWnd::OnSetupMessage(UINT message, WPARAM wParam, LPARAM lParam, boo
       return static_cast<LRESULT>(wParam);
     case WM_INSTALL_FINISHED:
       if (m_wizardTab) m_wizardTab->SelectItem(kFinishedPage);
+      ShowFinishedOnTaskbar();
+      return 0;
+    case WM_PIPELINE_STAGE:
+      ShowStageOnTaskbar(wParam);
+      return 0;
+    case WM_PIPELINE_FAILED:
+      ShowFailureOnTaskbar();
       return 0;
     case WM_DOWNLOAD_COMPLETE:
       LaunchFullSetup(lParam);
@@ -216,10 +230,14 @@ CMainWnd::AppliedSize CMainWnd::ResizeToLogicalHeight(int logicalHeight, bool br
   const unsigned scale = KitScale();
   const int width = ScaledWindowLength(scale, kWizardLogicalWidth);
   const int height = ScaledWindowLength(scale, logicalHeight);
+  // Grown past its monitor's work area (unfolded, a larger DPI), the window moves back inside.
+  const POINT corner = CornerInsideWorkArea(width, height);
+  const bool moved = corner.x != window.left || corner.y != window.top;
   if (bringToTop) {
-    SetWindowPos(m_hWnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOACTIVATE);
+    SetWindowPos(m_hWnd, nullptr, corner.x, corner.y, width, height,
+                 (moved ? 0 : SWP_NOMOVE) | SWP_NOACTIVATE);
   } else {
-    SetWindowPos(m_hWnd, nullptr, window.left, window.top, width, height,
+    SetWindowPos(m_hWnd, nullptr, corner.x, corner.y, width, height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
   return AppliedSize{width, height, scale};
@@ -286,6 +304,7 @@ void CMainWnd::InstallStart() {
 void CMainWnd::ShowProgress(int percent) {
   if (m_progressInstall) m_progressInstall->SetValue(percent);
   if (m_progressLabel) m_progressLabel->SetText(DecimalText(percent) + L"%");
+  m_taskbar.ShowProgress(percent);
   TraceFormat(kTraceCapacity, L"Progress value: %d\n", percent);
 }
 
@@ -305,6 +324,24 @@ void CMainWnd::LaunchFullSetup(LPARAM lParam) {
     choices.userExperienceProgram = m_chkUserExperienceProgram->IsSelected();
   }
   StartFullSetup(payload->path, BuildFullSetupParameters(choices));
+}
+
+void CMainWnd::ShowStageOnTaskbar(WPARAM stage) {
+  // Connecting and checking have no value to show; the download's values follow its stage.
+  if (stage == static_cast<WPARAM>(PipelineStage::kConnecting) ||
+      stage == static_cast<WPARAM>(PipelineStage::kVerifying)) {
+    m_taskbar.ShowBusy();
+  }
+}
+
+void CMainWnd::ShowFailureOnTaskbar() {
+  m_taskbar.ShowError();
+  kit::RequestAttention(m_hWnd);
+}
+
+void CMainWnd::ShowFinishedOnTaskbar() {
+  m_taskbar.Clear();
+  kit::RequestAttention(m_hWnd);
 }
 
 void CMainWnd::NotifyFullSetup(UINT message) {

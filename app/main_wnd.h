@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kit/core/notify.h"
+#include "kit/win32/taskbar_button.h"
 #include "kit/win32/window_impl_base.h"
 
 namespace kit {
@@ -52,7 +53,8 @@ class CMainWnd : public kit::WindowImplBase {
     unsigned scale;
   };
   // The one resize behind the three above: 600 by `logicalHeight` at the kit's current scale,
-  // the top-left corner kept; `bringToTop` also raises the window, as the unfold does.
+  // the top-left corner kept unless the window would leave its monitor's work area;
+  // `bringToTop` also raises the window, as the unfold does.
   AppliedSize ResizeToLogicalHeight(int logicalHeight, bool bringToTop);
   unsigned KitScale() const;
 
@@ -68,6 +70,10 @@ class CMainWnd : public kit::WindowImplBase {
   void ShowProgress(int percent);
   void LaunchFullSetup(LPARAM lParam);
   void NotifyFullSetup(UINT message);
+  // The taskbar button and the user's attention follow the pipeline.
+  void ShowStageOnTaskbar(WPARAM stage);
+  void ShowFailureOnTaskbar();
+  void ShowFinishedOnTaskbar();
 
   kit::CTabLayoutUI* m_wizardTab = nullptr;
   kit::CLabelUI* m_progressLabel = nullptr;
@@ -86,6 +92,8 @@ class CMainWnd : public kit::WindowImplBase {
   kit::CCheckBoxUI* m_chkUserExperienceProgram = nullptr;
   kit::CButtonUI* m_btnClose_successpage = nullptr;
   kit::CButtonUI* m_btnUse = nullptr;
+
+  kit::TaskbarButton m_taskbar;
 
   int m_currentDPI = 96;
   bool m_firstSetDPI = true;

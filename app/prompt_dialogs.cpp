@@ -15,7 +15,11 @@ constexpr UINT kCloseCode = 1;
 bool IsClick(const kit::TNotifyUI& msg) { return msg.sType == kit::kNotifyClick; }
 }  // namespace
 
-CPromptDialog::CPromptDialog() { m_pm.SetAccessibility(PromptDialogAccessibility()); }
+CPromptDialog::CPromptDialog() {
+  m_pm.SetAccessibility(PromptDialogAccessibility());
+  m_pm.SetFocusCueColours(SkinFocusCueColours());
+  m_pm.SetHighContrastOptions(SkinHighContrast());
+}
 
 void CPromptDialog::setDialogDPI(int dpi) {
   if (dpi == m_dialogDPI) return;
@@ -49,6 +53,8 @@ LRESULT CPromptDialog::OnDialogMessage(UINT message, WPARAM wParam, LPARAM lPara
   return 0;
 }
 
+CWarningDialog::CWarningDialog() { m_pm.SetKeyButtons(WarningKeyButtons()); }
+
 void CWarningDialog::Notify(kit::TNotifyUI& msg) {
   // Every button of the warning only acknowledges it.
   if (IsClick(msg)) Close(kCloseCode);
@@ -63,6 +69,8 @@ std::wstring CWarningDialog::GetSkinFile() {
     throw "CWarningDialog::GetSkinFile";
   }
 }
+
+CCancelInstallHintDialog::CCancelInstallHintDialog() { m_pm.SetKeyButtons(HintKeyButtons()); }
 
 void CCancelInstallHintDialog::Notify(kit::TNotifyUI& msg) {
   if (!IsClick(msg) || !msg.pSender) return;

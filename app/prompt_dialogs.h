@@ -31,6 +31,7 @@ class CPromptDialog : public kit::WindowImplBase {
 // Shown when the install button is pressed before the agreement is ticked.
 class CWarningDialog : public CPromptDialog {
  public:
+  CWarningDialog();
   void Notify(kit::TNotifyUI& msg) override;
 
  protected:
@@ -41,6 +42,7 @@ class CWarningDialog : public CPromptDialog {
 // Shown by the options page's close icon: leave the setup or carry on.
 class CCancelInstallHintDialog : public CPromptDialog {
  public:
+  CCancelInstallHintDialog();
   void Notify(kit::TNotifyUI& msg) override;
 
  protected:

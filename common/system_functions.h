@@ -30,6 +30,7 @@ constexpr LONG kStatusProcedureNotFound = static_cast<LONG>(0xC000007AL);
 // X(how the DLL is had, dll, function, value returned when the function is missing)
 #define PH_SYSTEM_FUNCTIONS(X)                                                                 \
   X(MappedSystemLibrary, L"kernel32.dll", SetDefaultDllDirectories, FALSE)                     \
+  X(MappedSystemLibrary, L"user32.dll", ChangeWindowMessageFilterEx, FALSE)                     \
   X(MappedSystemLibrary, L"ntdll.dll", RtlGetVersion, kStatusProcedureNotFound)                \
   X(MappedSystemLibrary, L"kernel32.dll", CreateBoundaryDescriptorW, nullptr)                  \
   X(MappedSystemLibrary, L"kernel32.dll", AddSIDToBoundaryDescriptor, FALSE)                   \

@@ -1,5 +1,7 @@
 #include "kit/core/accessibility.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "common/decimal_text.h"
@@ -17,13 +19,6 @@
 namespace kit {
 namespace {
 
-// Underlined text on nothing: a link, whatever its class.
-bool LooksLikeLink(const CButtonUI& button, const WindowModel& model) {
-  const FontSpec* font = model.ResolveFont(button.GetFont());
-  return font != nullptr && font->underline && AlphaOf(button.GetBkColor()) == 0 &&
-         !button.GetBkImage().IsSet() && !button.GetNormalImage().IsSet();
-}
-
 std::wstring Percent(const CProgressUI& bar) {
   const long long min = bar.GetMinValue();
   long long max = bar.GetMaxValue();
@@ -32,13 +27,73 @@ std::wstring Percent(const CProgressUI& bar) {
   return ph::DecimalText(percent) + L"%";
 }
 
+bool IsBare(const CControlUI& control) {
+  const bool edit = dynamic_cast<const CEditUI*>(&control) != nullptr;
+  const bool checkBox = dynamic_cast<const COptionUI*>(&control) != nullptr;
+  return (edit || (checkBox && control.GetText().empty())) && control.GetToolTip().empty();
+}
+
+// A plain label with a text (not a button, an edit or a progress bar).
+bool IsPlainLabel(const CControlUI& control) {
+  return std::string_view(control.GetClass()) == "CLabelUI" && !control.GetText().empty();
+}
+
+bool Names(const CControlUI& label, const CControlUI& control, int scale) {
+  const Rect& a = control.GetPos();
+  const Rect& b = label.GetPos();
+  if (a.IsEmpty() || b.IsEmpty()) return false;
+  if (std::max(a.top, b.top) >= std::min(a.bottom, b.bottom)) return false;  // another row
+  const long long gap = ScaleValue(12, scale);
+  if (dynamic_cast<const CEditUI*>(&control) != nullptr) {
+    return b.right <= a.left && a.left - static_cast<long long>(b.right) <= gap;
+  }
+  return b.left >= a.right && b.left - static_cast<long long>(a.right) <= gap;
+}
+
+// A label "Folder:" names its edit "Folder" (a full-width colon too).
+std::wstring WithoutColon(std::wstring text) {
+  while (!text.empty() && (text.back() == L'：' || text.back() == L':' || text.back() == L' ')) {
+    text.pop_back();
+  }
+  return text;
+}
+
 }  // namespace
+
+bool LooksLikeLink(const CButtonUI& button, const WindowModel& model) {
+  const FontSpec* font = model.ResolveFont(button.GetFont());
+  return font != nullptr && font->underline && AlphaOf(button.GetBkColor()) == 0 &&
+         !button.GetBkImage().IsSet() && !button.GetNormalImage().IsSet();
+}
 
 AccessibleTree::AccessibleTree(WindowModel& model, AccessibleOptions options)
     : m_model(model), m_options(std::move(options)) {
   m_nodes.push_back(Node{});
   if (m_options.dialog) m_nodes.front().role = AccessibleRole::Dialog;
-  if (CControlUI* root = model.GetRoot()) Build(root, kRoot, false);
+  if (CControlUI* root = model.GetRoot()) {
+    FindNamingLabels(root);
+    Build(root, kRoot, false);
+  }
+}
+
+void AccessibleTree::FindNamingLabels(CControlUI* control) {
+  auto* container = dynamic_cast<CContainerUI*>(control);
+  if (container == nullptr) return;
+  for (int i = 0; i < container->GetCount(); ++i) FindNamingLabels(container->GetItemAt(i));
+  for (int i = 0; i < container->GetCount(); ++i) {
+    const CControlUI* bare = container->GetItemAt(i);
+    if (!IsBare(*bare)) continue;
+    for (int j = 0; j < container->GetCount(); ++j) {
+      const CControlUI* label = container->GetItemAt(j);
+      if (!IsPlainLabel(*label) || m_namingLabels.count(label) != 0 ||
+          !Names(*label, *bare, m_model.GetScale())) {
+        continue;
+      }
+      m_labelOf[bare] = label;
+      m_namingLabels[label] = true;
+      break;
+    }
+  }
 }
 
 int AccessibleTree::Add(CControlUI* control, int parent, AccessibleRole role) {
@@ -67,7 +122,8 @@ void AccessibleTree::Build(CControlUI* control, int parent, bool isPage) {
   } else if (auto* button = dynamic_cast<CButtonUI*>(control)) {
     Add(control, parent,
         LooksLikeLink(*button, m_model) ? AccessibleRole::Link : AccessibleRole::PushButton);
-  } else if (dynamic_cast<CLabelUI*>(control) != nullptr && !OwnName(*control).empty()) {
+  } else if (dynamic_cast<CLabelUI*>(control) != nullptr && !OwnName(*control).empty() &&
+             m_namingLabels.count(control) == 0) {
     Add(control, parent, AccessibleRole::StaticText);
   }
 }
@@ -94,7 +150,9 @@ std::wstring AccessibleTree::OwnName(const CControlUI& control) const {
   }
   if (!control.GetToolTip().empty()) return control.GetToolTip();
   const auto named = m_options.names.find(control.GetName());
-  return named != m_options.names.end() ? named->second : std::wstring();
+  if (named != m_options.names.end()) return named->second;
+  const auto label = m_labelOf.find(&control);
+  return label != m_labelOf.end() ? WithoutColon(label->second->GetText()) : std::wstring();
 }
 
 std::wstring AccessibleTree::Name(int node) const {
@@ -156,11 +214,12 @@ Rect AccessibleTree::Location(int node) const {
 std::wstring AccessibleTree::DefaultAction(int node) const {
   switch (Role(node)) {
     case AccessibleRole::PushButton:
-      return L"按下";
+      return m_options.verbs.press;
     case AccessibleRole::Link:
-      return L"跳转";
+      return m_options.verbs.jump;
     case AccessibleRole::CheckButton:
-      return static_cast<const COptionUI*>(Control(node))->IsSelected() ? L"取消选中" : L"选中";
+      return static_cast<const COptionUI*>(Control(node))->IsSelected() ? m_options.verbs.uncheck
+                                                                          : m_options.verbs.check;
     default:
       return std::wstring();
   }

@@ -6,8 +6,10 @@
 // and locations are read from the controls whenever they are asked for.
 //
 // Names: a control's text, else its layout `tooltip`, else the window's table of names (by
-// control name); a page without any of these takes the text of its first label, its title.
-// An edit's text is its value, not its name.
+// control name), else the label that names it; a page without any of these takes the text of its
+// first label, its title. An edit's text is its value, not its name. A label names a bare check
+// box that it follows, or an edit that it precedes, on the same row and at most 12 logical pixels
+// away; such a label is part of the control's name and not an object of its own.
 #pragma once
 
 #include <map>
@@ -19,8 +21,12 @@
 
 namespace kit {
 
+class CButtonUI;
 class CControlUI;
 class WindowModel;
+
+// Underlined text on nothing: a link, whatever its class.
+bool LooksLikeLink(const CButtonUI& button, const WindowModel& model);
 
 enum class AccessibleRole {
   Client,
@@ -43,12 +49,25 @@ inline constexpr unsigned kUnavailable = 1u << 3;
 inline constexpr unsigned kInvisible = 1u << 4;  // on a hidden page or cut off by the window
 }  // namespace accessible_state
 
+// The short verbs of the default actions, in the program's language (MSAA's English ones until
+// the program gives its own).
+struct AccessibleVerbs {
+  std::wstring press = L"Press";
+  std::wstring jump = L"Jump";
+  std::wstring check = L"Check";
+  std::wstring uncheck = L"Uncheck";
+};
+
 // What a window adds to its layout for screen readers.
 struct AccessibleOptions {
   // Control name -> spoken name, for controls whose layout gives them neither text nor tooltip.
   std::map<std::wstring, std::wstring> names;
   // A dialog: the root's role is Dialog, and the texts of its labels are its description.
   bool dialog = false;
+  AccessibleVerbs verbs;
+  // The registered window message by which the window runs put-off work (default actions, the
+  // focus event); the program names it after itself so that it meets no other program's.
+  std::wstring workMessageName = L"KitAccessibleWork";
 };
 
 class AccessibleTree {
@@ -95,11 +114,15 @@ class AccessibleTree {
   };
   void Build(CControlUI* control, int parent, bool isPage);
   std::wstring OwnName(const CControlUI& control) const;
+  // Pairs the labels that name controls (see above), under `control`, before the tree is built.
+  void FindNamingLabels(CControlUI* control);
   int Add(CControlUI* control, int parent, AccessibleRole role);
 
   WindowModel& m_model;
   AccessibleOptions m_options;
   std::vector<Node> m_nodes;
+  std::map<const CControlUI*, const CControlUI*> m_labelOf;  // control -> the label naming it
+  std::map<const CControlUI*, bool> m_namingLabels;
 };
 
 }  // namespace kit

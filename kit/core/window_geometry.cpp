@@ -14,6 +14,16 @@ Point CenterInside(Size size, const Rect& reference, const Rect& workArea) {
   return Point{x, y};
 }
 
+Point KeepInsideWorkArea(Point corner, Size size, const Rect& workArea) {
+  auto fit = [](int start, int length, int low, int high) {
+    if (static_cast<long long>(start) + length <= high) return start;
+    const long long moved = static_cast<long long>(high) - length;
+    return moved < low ? low : static_cast<int>(moved);
+  };
+  return Point{fit(corner.x, size.cx, workArea.left, workArea.right),
+               fit(corner.y, size.cy, workArea.top, workArea.bottom)};
+}
+
 Size RescaleSize(Size size, int oldScale, int newScale) {
   if (oldScale <= 0) return size;
   return Size{static_cast<int>(static_cast<long long>(size.cx) * newScale / oldScale),

@@ -11,6 +11,12 @@ namespace kit {
 // needed to lie inside `workArea` (its left and top edges win when the window is larger).
 Point CenterInside(Size size, const Rect& reference, const Rect& workArea);
 
+// Where a window of `size` with its top-left corner at `corner` goes so that it stays inside
+// `workArea`: when its bottom (right) edge would cross the work area's, it moves up (left) just
+// enough; when it is taller (wider) than the work area, its top (left) edge is the work area's.
+// A window that fits is never moved down or right.
+Point KeepInsideWorkArea(Point corner, Size size, const Rect& workArea);
+
 // A size rescaled from one scale to another: size x newScale / oldScale, truncated.
 Size RescaleSize(Size size, int oldScale, int newScale);
 

@@ -323,12 +323,29 @@ void WindowModel::OnKeyDown(Key key, bool shift) {
     }
     return;
   }
-  if (m_focus == nullptr || !m_focus->IsClickable() || !m_focus->IsEnabled() ||
-      !IsShown(*m_focus)) {
+  const bool onButton = m_focus != nullptr && m_focus->IsClickable() && m_focus->IsEnabled() &&
+                        IsShown(*m_focus);
+  if (key == Key::Escape) {
+    if (CControlUI* cancel = FirstPressable(m_keyButtons.escape)) cancel->Activate();
     return;
   }
-  // Space or Enter on a focused button or check box is a click.
-  m_focus->Activate();
+  if (onButton) {
+    // Space or Enter on a focused button or check box is a click.
+    m_focus->Activate();
+    return;
+  }
+  if (key != Key::Enter) return;
+  if (CControlUI* main = FirstPressable(m_keyButtons.enter)) main->Activate();
+}
+
+CControlUI* WindowModel::FirstPressable(const std::vector<std::wstring>& names) const {
+  for (const std::wstring& name : names) {
+    CControlUI* control = FindControl(name);
+    if (control != nullptr && control->IsClickable() && control->IsEnabled() && IsShown(*control)) {
+      return control;
+    }
+  }
+  return nullptr;
 }
 
 void WindowModel::SetFocus(CControlUI* control) {
@@ -381,6 +398,21 @@ void WindowModel::Invalidate(const Rect& rc) {
 
 void WindowModel::AccessibleChanged(CControlUI* control, AccessibleChange change) {
   if (m_host != nullptr && !m_clearing) m_host->AccessibleChanged(control, change);
+}
+
+void WindowModel::PageShown(CControlUI* page) {
+  if (page == nullptr || m_clearing) return;
+  if (m_focus == nullptr || !IsShown(*m_focus)) {
+    // The page's main button (the one Enter presses) comes first, as in a dialog.
+    CControlUI* main = FirstPressable(m_keyButtons.enter);
+    const std::vector<CControlUI*> order = FocusOrder(page);
+    if (main != nullptr && IsWithin(main, page) && main->IsFocusable()) {
+      SetFocus(main);
+    } else {
+      SetFocus(order.empty() ? nullptr : order.front());
+    }
+  }
+  if (m_host != nullptr) m_host->PageShown(page);
 }
 
 void WindowModel::NeedUpdate() {

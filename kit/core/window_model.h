@@ -54,6 +54,8 @@ class IWindowHost {
     (void)control;
     (void)change;
   }
+  // A page of a TabLayout was selected (after the focus moved into it).
+  virtual void PageShown(CControlUI* page) { (void)page; }
 };
 
 // The root `Window` element's attributes, as read; empty when the layout does not set them.
@@ -70,7 +72,15 @@ struct WindowAttributes {
   std::optional<Rect> shadowCorner;  // image pixels, never scaled
 };
 
-enum class Key { Space, Enter, Tab };
+enum class Key { Space, Enter, Tab, Escape };
+
+// The buttons that keys press when the focus is on no button: Enter the window's main button,
+// Escape its cancel button. By control name, in order of preference: the first one that is
+// shown and enabled counts (a window of several pages names the main button of each).
+struct KeyButtons {
+  std::vector<std::wstring> enter;
+  std::vector<std::wstring> escape;
+};
 
 class WindowModel {
  public:
@@ -125,7 +135,10 @@ class WindowModel {
   void OnMouseLeave();
   void OnLButtonDown(Point pt);
   void OnLButtonUp(Point pt);
+  // Space or Enter on a focused button or check box is its click; Enter elsewhere presses the
+  // main button, Escape the cancel button; Tab moves the focus.
   void OnKeyDown(Key key, bool shift = false);
+  void SetKeyButtons(KeyButtons buttons) { m_keyButtons = std::move(buttons); }
   void SetFocus(CControlUI* control);  // nullptr clears the focus
   CControlUI* GetFocus() const { return m_focus; }
   CControlUI* GetHot() const { return m_hot; }
@@ -147,6 +160,10 @@ class WindowModel {
   void Invalidate(const Rect& rc);
   void NeedUpdate();
   void AccessibleChanged(CControlUI* control, AccessibleChange change);
+  // A page was selected: the focus, if it was left behind on the hidden page, goes to the new
+  // page's main button (KeyButtons::enter), else its first control that takes it, else
+  // nowhere; and the host is told.
+  void PageShown(CControlUI* page);
   // A control became hidden, disabled or is going away: drop the states that point into it.
   void ForgetControl(const CControlUI* control);
   // Expires when the model is destroyed: code that calls out to notifiers checks it before
@@ -173,6 +190,8 @@ class WindowModel {
                     std::vector<std::unique_ptr<CControlUI>>* topLevel, int depth);
   void Clear();
   void SetHot(CControlUI* control);
+  // The first of `names` that is shown, enabled and clickable; nullptr when none is.
+  CControlUI* FirstPressable(const std::vector<std::wstring>& names) const;
 
   IWindowHost* m_host = nullptr;
   int m_scale = 100;
@@ -188,6 +207,7 @@ class WindowModel {
   CControlUI* m_pressed = nullptr;
   CControlUI* m_focus = nullptr;
   std::vector<INotifyUI*> m_notifiers;
+  KeyButtons m_keyButtons;
   bool m_clearing = false;
   // Shared with input handlers so they notice when a notifier destroyed the model.
   std::shared_ptr<bool> m_alive;

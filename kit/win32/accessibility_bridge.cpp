@@ -2,15 +2,12 @@
 
 #include <utility>
 
+#include "kit/core/focus_order.h"
 #include "kit/win32/accessible_object.h"
 #include "common/system_functions.h"
 
 namespace kit {
 namespace {
-
-// The name of the message that does the put-off work. It carries nothing: what it does was
-// queued by the window itself, so a copy posted by anyone else does nothing.
-constexpr wchar_t kPostedWorkMessage[] = L"Pixelharbour.Kit.AccessibleWork";
 
 // oleacc.dll is loaded from the system folder on the first request, never at start-up.
 bool OleaccAvailable() {
@@ -34,6 +31,7 @@ void AccessibilityBridge::TreeChanged() {
   m_tree.reset();
   m_queuedActions.clear();
   m_focusEventDue = false;
+  m_pageShown = nullptr;
   ++m_generation;
 }
 
@@ -95,6 +93,27 @@ void AccessibilityBridge::FocusMoved(CControlUI*) {
   PostWork();
 }
 
+void AccessibilityBridge::PageShown(CControlUI* page) {
+  if (!Listened(EVENT_OBJECT_FOCUS) && !Listened(EVENT_SYSTEM_ALERT)) return;
+  m_pageShown = page;
+  m_focusEventDue = true;
+  PostWork();
+}
+
+int AccessibilityBridge::FocusNode() {
+  AccessibleTree* tree = Tree();
+  if (tree == nullptr) return -1;
+  const CControlUI* focus = m_model->GetFocus();
+  if (focus != nullptr && IsShown(*focus)) return tree->NodeOf(focus);
+  const int page = tree->NodeOf(m_pageShown);
+  if (page >= 0) {
+    for (const int child : tree->Children(page)) {
+      if ((tree->States(child) & accessible_state::kInvisible) == 0) return child;
+    }
+  }
+  return AccessibleTree::kRoot;
+}
+
 void AccessibilityBridge::Changed(CControlUI* control, AccessibleChange change) {
   if (m_model == nullptr || !m_tree) return;
   DWORD event = 0;
@@ -127,7 +146,11 @@ void AccessibilityBridge::Changed(CControlUI* control, AccessibleChange change) 
 bool AccessibilityBridge::PostWork() {
   if (m_window == nullptr) return false;
   if (m_workPosted) return true;
-  if (m_workMessage == 0) m_workMessage = ::RegisterWindowMessageW(kPostedWorkMessage);
+  // The message carries nothing: what it does was queued by the window itself, so a copy
+  // posted by anyone else does nothing.
+  if (m_workMessage == 0) {
+    m_workMessage = ::RegisterWindowMessageW(m_options.workMessageName.c_str());
+  }
   if (m_workMessage == 0) return false;
   m_workPosted = ::PostMessageW(m_window, m_workMessage, 0, 0) != FALSE;
   return m_workPosted;
@@ -175,13 +198,17 @@ void AccessibilityBridge::RunPostedWork() {
     m_prepareDue = false;
     Prepare();
   }
+  if (m_pageShown != nullptr && m_model != nullptr && Tree() != nullptr) {
+    // The page's name (its heading) is spoken before the control that gets the focus.
+    const int page = Tree()->NodeOf(m_pageShown);
+    if (page >= 0 && IsShown(*m_pageShown)) Raise(EVENT_SYSTEM_ALERT, page);
+  }
   if (m_focusEventDue && m_model != nullptr) {
     m_focusEventDue = false;
-    if (HasKeyboardFocus()) {
-      CControlUI* focus = m_model->GetFocus();
-      Raise(EVENT_OBJECT_FOCUS, focus != nullptr ? Tree()->NodeOf(focus) : AccessibleTree::kRoot);
-    }
+    // Never a hidden control: one left on a page that has gone names nothing.
+    if (HasKeyboardFocus()) Raise(EVENT_OBJECT_FOCUS, FocusNode());
   }
+  m_pageShown = nullptr;
   std::vector<int> actions;
   actions.swap(m_queuedActions);
   const unsigned generation = m_generation;

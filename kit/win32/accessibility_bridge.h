@@ -41,6 +41,9 @@ class AccessibilityBridge : public std::enable_shared_from_this<AccessibilityBri
 
   // --- events ---
   void FocusMoved(CControlUI* newFocus);
+  // A page was selected: it is announced (an alert with its name), and the focus event names
+  // its first shown object when no control of it takes the focus.
+  void PageShown(CControlUI* page);
   void Changed(CControlUI* control, AccessibleChange change);
 
   // The window's first paint is on the screen. While a screen reader runs, the objects are made
@@ -76,6 +79,9 @@ class AccessibilityBridge : public std::enable_shared_from_this<AccessibilityBri
 
  private:
   void Raise(DWORD event, int node);
+  // The node the focus event names: the focused control while it is shown, else the first
+  // shown object of a page just selected, else the window.
+  int FocusNode();
   bool PostWork();
   bool Listened(DWORD event) const;
   void Prepare();
@@ -91,6 +97,7 @@ class AccessibilityBridge : public std::enable_shared_from_this<AccessibilityBri
   UINT m_workMessage = 0;
   bool m_workPosted = false;
   bool m_focusEventDue = false;
+  CControlUI* m_pageShown = nullptr;
   bool m_painted = false;
   bool m_prepareDue = false;
   std::vector<int> m_queuedActions;

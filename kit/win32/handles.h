@@ -1,4 +1,6 @@
-// RAII owners for the Win32 handles the kit creates.
+// RAII owners for the Win32 handles the kit creates. They stay in the kit, beside the code that
+// creates those handles, so that the kit stands alone; the program's own owners live in
+// common/system_handles.h.
 #pragma once
 
 #include <windows.h>

@@ -11,6 +11,7 @@
 #include "kit/win32/accessibility_bridge.h"
 #include "kit/win32/font_cache.h"
 #include "kit/win32/handles.h"
+#include "kit/win32/high_contrast_scheme.h"
 #include "kit/win32/image_cache.h"
 #include "kit/win32/native_edit.h"
 #include "kit/win32/painter.h"
@@ -55,6 +56,10 @@ struct CPaintManagerUI::Impl : IWindowHost {
   // The focus cue shows once the keyboard (or a screen reader) moved the focus, and hides
   // when the mouse does, so that clicking looks as it always did.
   bool focusCue = false;
+  FocusCueColours cueColours;
+  // The system's high-contrast scheme while it is on: the window is drawn in its colours.
+  std::optional<SystemColours> highContrast;
+  HighContrastOptions highContrastOptions;
   std::shared_ptr<AccessibilityBridge> accessibility =
       std::make_shared<AccessibilityBridge>(model, &TakeFocusFor, this);
   // Expires with the manager: input handlers check it after calling out to notifiers, which
@@ -94,6 +99,7 @@ struct CPaintManagerUI::Impl : IWindowHost {
   void AccessibleChanged(CControlUI* control, AccessibleChange change) override {
     accessibility->Changed(control, change);
   }
+  void PageShown(CControlUI* page) override { accessibility->PageShown(page); }
   void SetCapture(bool capture) override {
     if (window == nullptr) return;
     if (capture) {
@@ -119,28 +125,25 @@ struct CPaintManagerUI::Impl : IWindowHost {
     focusCue = show;
     InvalidateFocusCue(model.GetFocus());
   }
-  // A dotted rectangle in the system's text colour, every other pixel, like DrawFocusRect.
-  void PaintFocusCue(const Rect& area) {
+  // The focused control's ring, drawn over everything else.
+  void AddFocusCue(PaintList& ops, const Rect& area) const {
     const CControlUI* focused = model.GetFocus();
     if (!focusCue || focused == nullptr) return;
-    const Rect cue = FocusCueRect(*focused, model.GetScale());
-    if (cue.IsEmpty()) return;
-    const COLORREF colour = ::GetSysColor(COLOR_WINDOWTEXT);
-    const uint32_t pixel = 0xFF000000u | (static_cast<uint32_t>(GetRValue(colour)) << 16) |
-                           (static_cast<uint32_t>(GetGValue(colour)) << 8) | GetBValue(colour);
-    const Rect clip = Intersect(area, Rect{0, 0, canvas.Width(), canvas.Height()});
-    auto dot = [&](int x, int y) {
-      if (((x - cue.left) + (y - cue.top)) % 2 != 0 || !clip.Contains(Point{x, y})) return;
-      canvas.Pixels()[static_cast<size_t>(y) * static_cast<size_t>(canvas.Width()) + x] = pixel;
-    };
-    for (int x = cue.left; x < cue.right; ++x) {
-      dot(x, cue.top);
-      dot(x, cue.bottom - 1);
-    }
-    for (int y = cue.top; y < cue.bottom; ++y) {
-      dot(cue.left, y);
-      dot(cue.right - 1, y);
-    }
+    const std::optional<FocusCue> cue = FocusCueFor(*focused, model.GetScale(), cueColours);
+    if (!cue) return;
+    BorderOp ring;
+    ring.rect = cue->rect;
+    ring.width = cue->width;
+    ring.argb = highContrast ? HighContrastCueColour(cue->onPlate, *highContrast) : cue->argb;
+    ops.push_back(PaintOp{ring, Intersect(area, cue->clip), cue->rect, Size{}, focused});
+  }
+
+  // WM_SETTINGCHANGE comes for many settings: only a change of the scheme repaints.
+  void ReadScheme() {
+    std::optional<SystemColours> now = ReadHighContrastScheme();
+    if (now == highContrast) return;
+    highContrast = now;
+    if (window != nullptr) ::InvalidateRect(window, nullptr, FALSE);
   }
 
   void EnsureLayout() {
@@ -175,10 +178,11 @@ struct CPaintManagerUI::Impl : IWindowHost {
     const Rect area =
         Intersect(Rect{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom}, client);
     if (!area.IsEmpty() && canvas.Resize(client.Width(), client.Height())) {
-      const PaintList ops = model.CollectPaint(area);
+      PaintList ops = model.CollectPaint(area);
+      if (highContrast) ApplyHighContrast(ops, model, *highContrast, highContrastOptions);
+      AddFocusCue(ops, area);
       Painter(model, images, fonts).Paint(canvas, area, ops);
       ::GdiFlush();
-      PaintFocusCue(area);
       ::BitBlt(dc, area.left, area.top, area.Width(), area.Height(), canvas.Dc(), area.left,
                area.top, SRCCOPY);
     }
@@ -204,6 +208,9 @@ struct CPaintManagerUI::Impl : IWindowHost {
     if (edit.IsActive() && msg.hwnd == edit.GetHWND() && msg.message == WM_KEYDOWN &&
         (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE)) {
       FinishEdit(false);
+      // Enter in the edit box is Enter on no button: the window's main button, as in a
+      // dialog. Escape only leaves the box.
+      if (msg.wParam == VK_RETURN && (msg.lParam & (1 << 30)) == 0) model.OnKeyDown(Key::Enter);
       return true;
     }
     if (edit.IsActive() && msg.hwnd == edit.GetHWND() && msg.message == WM_KEYDOWN &&
@@ -292,17 +299,35 @@ struct CPaintManagerUI::Impl : IWindowHost {
           model.OnKeyDown(wParam == VK_SPACE ? Key::Space : Key::Enter);
           return token.expired();
         }
+        if (wParam == VK_ESCAPE) {
+          if ((lParam & (1 << 30)) != 0) return true;
+          model.OnKeyDown(Key::Escape);
+          return token.expired();
+        }
         if (wParam == VK_TAB) {
           ShowFocusCue(true);
           model.OnKeyDown(Key::Tab, ::GetKeyState(VK_SHIFT) < 0);
           return token.expired();
         }
         return false;
+      case WM_SETTINGCHANGE:
+      case WM_SYSCOLORCHANGE:
+        // The scheme turned on or off, or its colours changed: drawn anew, no restart.
+        ReadScheme();
+        return false;
       case WM_GETOBJECT:
         return accessibility->AnswerGetObject(wParam, lParam, result);
       case WM_CTLCOLOREDIT:
         if (edit.IsActive() && reinterpret_cast<HWND>(lParam) == edit.GetHWND()) {
-          result = reinterpret_cast<LRESULT>(edit.OnCtlColor(reinterpret_cast<HDC>(wParam)));
+          if (highContrast) {
+            // The system's edit box in the scheme's colours, like the rest of the window.
+            const HDC dc = reinterpret_cast<HDC>(wParam);
+            ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+            ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
+            result = reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
+          } else {
+            result = reinterpret_cast<LRESULT>(edit.OnCtlColor(reinterpret_cast<HDC>(wParam)));
+          }
           return true;
         }
         return false;
@@ -371,6 +396,7 @@ bool CPaintManagerUI::TranslateMessage(const MSG* msg) {
 
 void CPaintManagerUI::Init(HWND window) {
   m_impl->window = window;
+  m_impl->ReadScheme();
   m_impl->accessibility->Attach(window);
   auto& all = Impl::All();
   if (std::find(all.begin(), all.end(), m_impl.get()) == all.end()) all.push_back(m_impl.get());
@@ -440,6 +466,20 @@ void CPaintManagerUI::Invalidate() {
 }
 void CPaintManagerUI::Invalidate(const RECT& rc) {
   if (m_impl->window != nullptr) ::InvalidateRect(m_impl->window, &rc, FALSE);
+}
+
+void CPaintManagerUI::SetKeyButtons(KeyButtons buttons) {
+  m_impl->model.SetKeyButtons(std::move(buttons));
+}
+
+void CPaintManagerUI::SetHighContrastOptions(HighContrastOptions options) {
+  m_impl->highContrastOptions = std::move(options);
+  Invalidate();
+}
+
+void CPaintManagerUI::SetFocusCueColours(FocusCueColours colours) {
+  m_impl->cueColours = colours;
+  m_impl->InvalidateFocusCue(m_impl->model.GetFocus());
 }
 
 void CPaintManagerUI::AddNotifier(INotifyUI* notifier) { m_impl->model.AddNotifier(notifier); }

@@ -12,6 +12,8 @@
 #include <string_view>
 
 #include "kit/core/accessibility.h"
+#include "kit/core/focus_order.h"
+#include "kit/core/high_contrast.h"
 #include "kit/core/notify.h"
 #include "kit/core/window_model.h"
 
@@ -74,6 +76,14 @@ class CPaintManagerUI {
   // What the window adds to its layout for them (names, whether it is a dialog). The window
   // answers WM_GETOBJECT for its client area and raises the WinEvents of its controls.
   void SetAccessibility(AccessibleOptions options);
+
+  // --- keys ---
+  // The buttons Enter and Escape press when the focus is on no button.
+  void SetKeyButtons(KeyButtons buttons);
+  // The colours of the focus cue, shown once the keyboard moves the focus.
+  void SetFocusCueColours(FocusCueColours colours);
+  // What the window keeps of its skin while the system's high-contrast scheme is on.
+  void SetHighContrastOptions(HighContrastOptions options);
 
   // --- notifications ---
   void AddNotifier(INotifyUI* notifier);

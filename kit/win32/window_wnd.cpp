@@ -115,6 +115,13 @@ void CWindowWnd::CenterWindow() {
   ::SetWindowPos(m_hWnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+POINT CWindowWnd::CornerInsideWorkArea(int width, int height) const {
+  RECT wr{};
+  ::GetWindowRect(m_hWnd, &wr);
+  const Point at = KeepInsideWorkArea(Point{wr.left, wr.top}, Size{width, height}, WorkAreaNear(m_hWnd));
+  return POINT{at.x, at.y};
+}
+
 LRESULT CWindowWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return ::DefWindowProcW(m_hWnd, message, wParam, lParam);
 }

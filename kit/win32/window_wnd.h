@@ -31,6 +31,9 @@ class CWindowWnd {
   // Centres over the owner when there is one, else on the work area of the nearest monitor;
   // always kept inside that work area; the size is unchanged.
   void CenterWindow();
+  // Where the window's top-left corner goes when it takes this size: where it is, or moved up
+  // (and left) just enough to stay inside its monitor's work area (kit/core/window_geometry).
+  POINT CornerInsideWorkArea(int width, int height) const;
 
  protected:
   virtual const wchar_t* GetWindowClassName() const = 0;

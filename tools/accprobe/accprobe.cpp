@@ -177,6 +177,7 @@ std::wstring EventName(DWORD event) {
     case EVENT_OBJECT_NAMECHANGE: return L"namechange";
     case EVENT_OBJECT_SHOW: return L"show";
     case EVENT_OBJECT_HIDE: return L"hide";
+    case EVENT_SYSTEM_ALERT: return L"alert";
     default: {
       wchar_t hex[16];
       swprintf(hex, 16, L"0x%lx", event);
@@ -212,7 +213,9 @@ void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG
 int Events(DWORD pid, DWORD ms) {
   HWINEVENTHOOK hook = ::SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_VALUECHANGE, nullptr,
                                          &OnEvent, pid, 0, WINEVENT_OUTOFCONTEXT);
-  if (hook == nullptr) return kFailed;
+  HWINEVENTHOOK alerts = ::SetWinEventHook(EVENT_SYSTEM_ALERT, EVENT_SYSTEM_ALERT, nullptr,
+                                           &OnEvent, pid, 0, WINEVENT_OUTOFCONTEXT);
+  if (hook == nullptr || alerts == nullptr) return kFailed;
   Print(L"ready");
   const DWORD end = ::GetTickCount() + ms;
   for (;;) {
@@ -225,6 +228,7 @@ int Events(DWORD pid, DWORD ms) {
       ::DispatchMessageW(&msg);
     }
   }
+  ::UnhookWinEvent(alerts);
   ::UnhookWinEvent(hook);
   return kOk;
 }

@@ -7,6 +7,11 @@
 //   wintool post   <class> <title> <msg> <wparam> <lparam>
 //   wintool close  <class> <title>                 posts WM_CLOSE
 //   wintool list                                   every top-level window, one a line
+//   wintool workarea <class> <title>               the work area "x y w h" of the window's monitor
+//   wintool postnamed <class> <title> <message name> <wparam> <lparam>
+//                                                  posts a registered message (RegisterWindowMessage)
+//   wintool foreground - -                         the foreground window's handle, or 0
+//   wintool syscolors - - <index>=<0xRRGGBB>...      SetSysColors; prints the old values the same way
 //   wintool ping   <class> <title> <timeout ms> <stop file>
 //                                                  SendMessageTimeout(WM_NULL) in a loop until
 //                                                  <stop file> exists or the window is gone;
@@ -29,6 +34,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "kit/core/text.h"
 
@@ -247,6 +253,62 @@ int wmain(int argc, wchar_t** argv) {
     Print(L"answered=" + std::to_wstring(answered) + L" unanswered=" +
           std::to_wstring(unanswered) + L" longest_ms=" +
           std::to_wstring(static_cast<long long>(longestMs)));
+    return kOk;
+  }
+  if (command == L"foreground") {
+    if (argc != 4) return Usage();
+    wchar_t line[32];
+    swprintf(line, 32, L"%lx", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(GetForegroundWindow())));
+    Print(line);
+    return kOk;
+  }
+  if (command == L"syscolors") {
+    if (argc < 5) return Usage();
+    std::vector<int> indices;
+    std::vector<COLORREF> colours;
+    std::wstring old;
+    for (int i = 4; i < argc; ++i) {
+      const std::wstring arg = argv[i];
+      const size_t eq = arg.find(L'=');
+      long long index = 0, rgb = 0;
+      if (eq == std::wstring::npos || !ParseNumber(arg.substr(0, eq).c_str(), &index) ||
+          !ParseNumber(arg.substr(eq + 1).c_str(), &rgb) || index < 0 || index > 30) {
+        return Usage();
+      }
+      indices.push_back(static_cast<int>(index));
+      colours.push_back(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+      const COLORREF was = GetSysColor(static_cast<int>(index));
+      wchar_t item[32];
+      swprintf(item, 32, L"%s%d=0x%02x%02x%02x", old.empty() ? L"" : L" ", static_cast<int>(index),
+               GetRValue(was), GetGValue(was), GetBValue(was));
+      old += item;
+    }
+    if (!SetSysColors(static_cast<int>(indices.size()), indices.data(), colours.data())) return kFailed;
+    Print(old);
+    return kOk;
+  }
+  if (command == L"workarea") {
+    if (argc != 4) return Usage();
+    HWND hwnd = target.Find();
+    if (!hwnd) return kNotFound;
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info)) return kFailed;
+    const RECT& r = info.rcWork;
+    Print(std::to_wstring(r.left) + L" " + std::to_wstring(r.top) + L" " +
+          std::to_wstring(r.right - r.left) + L" " + std::to_wstring(r.bottom - r.top));
+    return kOk;
+  }
+  if (command == L"postnamed") {
+    long long wparam = 0, lparam = 0;
+    if (argc != 7 || !ParseNumber(argv[5], &wparam) || !ParseNumber(argv[6], &lparam)) return Usage();
+    HWND hwnd = target.Find();
+    if (!hwnd) return kNotFound;
+    const UINT message = RegisterWindowMessageW(argv[4]);
+    if (message == 0 || !PostMessageW(hwnd, message, static_cast<WPARAM>(wparam),
+                                      static_cast<LPARAM>(lparam))) {
+      return kFailed;
+    }
     return kOk;
   }
   if (command == L"post") {

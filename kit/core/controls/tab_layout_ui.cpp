@@ -26,6 +26,7 @@ bool CTabLayoutUI::SelectItem(int index) {
   for (int i = 0; i < GetCount(); ++i) m_items[static_cast<size_t>(i)]->SetVisible(i == index);
   NeedUpdate();
   if (WindowModel* manager = GetManager()) {
+    manager->PageShown(GetItemAt(index));
     manager->SendNotify(this, kNotifyTabSelect, static_cast<uintptr_t>(m_curSel), old);
   }
   return true;

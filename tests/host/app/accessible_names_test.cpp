@@ -105,5 +105,123 @@ TEST(WizardAccessibilityTest, TheTwoAgreementButtonsAreLinks) {
   EXPECT_EQ(role(L"btnCustomInstall"), AccessibleRole::CheckButton);
 }
 
+// Records the clicks a key press makes.
+struct ClickLog : kit::INotifyUI {
+  void Notify(kit::TNotifyUI& msg) override {
+    if (msg.sType == kit::kNotifyClick) clicks.push_back(msg.pSender->GetName());
+  }
+  std::vector<std::wstring> clicks;
+};
+
+std::vector<std::wstring> Press(kit::WindowModel& model, kit::Key key,
+                                const wchar_t* focus = nullptr) {
+  ClickLog log;
+  model.AddNotifier(&log);
+  model.SetFocus(focus ? model.FindControl(focus) : nullptr);
+  model.OnKeyDown(key);
+  model.RemoveNotifier(&log);
+  return log.clicks;
+}
+
+TEST(WizardKeyboardTest, EnterPressesTheMainButtonAndEscapeTheCancelOne) {
+  using V = std::vector<std::wstring>;
+  struct Case {
+    const wchar_t* layout;
+    kit::KeyButtons (*buttons)();
+    int page;
+    kit::Key key;
+    const wchar_t* focus;
+    V clicks;
+  };
+  const kit::Key enter = kit::Key::Enter, escape = kit::Key::Escape, space = kit::Key::Space;
+  const Case cases[] = {
+      {L"installDlg.xml", &WizardKeyButtons, 0, enter, nullptr, V{L"btnAction"}},
+      {L"installDlg.xml", &WizardKeyButtons, 0, enter, L"chkAgree", V{L"chkAgree"}},
+      {L"installDlg.xml", &WizardKeyButtons, 0, enter, L"btnClose", V{L"btnClose"}},
+      {L"installDlg.xml", &WizardKeyButtons, 0, space, nullptr, V{}},
+      {L"installDlg.xml", &WizardKeyButtons, 0, escape, nullptr, V{L"btnClose"}},
+      {L"installDlg.xml", &WizardKeyButtons, 0, escape, L"btnAction", V{L"btnClose"}},
+      {L"installDlg.xml", &WizardKeyButtons, 1, enter, nullptr, V{}},
+      {L"installDlg.xml", &WizardKeyButtons, 1, escape, nullptr, V{}},
+      {L"installDlg.xml", &WizardKeyButtons, 2, enter, nullptr, V{L"btnUse"}},
+      {L"installDlg.xml", &WizardKeyButtons, 2, enter, L"btnClose_successpage",
+       V{L"btnClose_successpage"}},
+      {L"installDlg.xml", &WizardKeyButtons, 2, escape, nullptr, V{}},
+      {L"warningDialog.xml", &WarningKeyButtons, 0, enter, nullptr, V{L"btnConfirm"}},
+      {L"warningDialog.xml", &WarningKeyButtons, 0, enter, L"btnCancel", V{L"btnCancel"}},
+      {L"warningDialog.xml", &WarningKeyButtons, 0, escape, nullptr, V{L"btnCloseDialog"}},
+      {L"CancelInstallTintDialog.xml", &HintKeyButtons, 0, enter, nullptr, V{L"btnCancel"}},
+      {L"CancelInstallTintDialog.xml", &HintKeyButtons, 0, enter, L"btnExit", V{L"btnExit"}},
+      {L"CancelInstallTintDialog.xml", &HintKeyButtons, 0, escape, L"btnExit", V{L"btnCancel"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::wstring(c.layout) + L" page " + std::to_wstring(c.page) + L" focus " +
+                 (c.focus ? c.focus : L"-"));
+    kit::WindowModel model;
+    ASSERT_TRUE(model.BuildFromLayout(Skin(), c.layout));
+    model.SetKeyButtons(c.buttons());
+    if (auto* tab = static_cast<kit::CTabLayoutUI*>(model.FindControl(L"wizardTab"))) {
+      tab->SelectItem(c.page);
+    }
+    model.Layout(600, 400);
+    EXPECT_EQ(Press(model, c.key, c.focus), c.clicks);
+  }
+}
+
+TEST(WizardAccessibilityTest, ALabelBesideAControlIsItsNameAndNotRepeated) {
+  kit::WindowModel model;
+  ASSERT_TRUE(model.BuildFromLayout(Skin(), L"installDlg.xml"));
+  for (const int scale : {100, 150, 200}) {
+    SCOPED_TRACE(scale);
+    model.SetScale(scale);
+    model.Layout(6 * scale, 56 * scale / 10);
+    const kit::AccessibleTree tree(model, WizardAccessibility());
+    auto name = [&](const wchar_t* control) {
+      return tree.Name(tree.NodeOf(model.FindControl(control)));
+    };
+    EXPECT_EQ(name(L"chkDesktopShortcut"), L"添加到桌面快捷方式");
+    EXPECT_EQ(name(L"chkTaskbarShortcut"), L"添加到任务栏");
+    EXPECT_EQ(name(L"chkStartMenuShortcut"), L"添加到开始菜单");
+    EXPECT_EQ(name(L"chkUserExperienceProgram"), L"同意参加用户体验改善计划");
+    EXPECT_EQ(name(L"editInstallPath"), L"安装到");
+    EXPECT_EQ(name(L"chkAgree"), L"已阅读并同意用户协议和隐私政策") << "the table's fuller name";
+    std::vector<std::wstring> texts;
+    for (int node = 1; node < tree.Count(); ++node) {
+      if (tree.Role(node) == AccessibleRole::StaticText) texts.push_back(tree.Name(node));
+    }
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"像素港湾", L"和", L"正在安装，请稍等...", L"0%",
+                                                L"安装成功"}));
+  }
+}
+
+TEST(WizardKeyboardTest, ANewPageTakesTheFocusLeftOnTheOldOne) {
+  kit::WindowModel model;
+  ASSERT_TRUE(model.BuildFromLayout(Skin(), L"installDlg.xml"));
+  model.SetKeyButtons(WizardKeyButtons());
+  model.Layout(600, 400);
+  auto* tab = static_cast<kit::CTabLayoutUI*>(model.FindControl(L"wizardTab"));
+  model.SetFocus(model.FindControl(L"btnAction"));
+  tab->SelectItem(1);
+  EXPECT_EQ(model.GetFocus(), nullptr) << "the installing page has nothing that takes it";
+  tab->SelectItem(2);
+  EXPECT_EQ(model.GetFocus(), model.FindControl(L"btnUse")) << "立即体验, its main button";
+}
+
+TEST(WizardAccessibilityTest, TheProgramGivesTheKitItsVerbsAndMessageName) {
+  kit::WindowModel model;
+  ASSERT_TRUE(model.BuildFromLayout(Skin(), L"installDlg.xml"));
+  model.Layout(600, 400);
+  const kit::AccessibleTree tree(model, WizardAccessibility());
+  auto action = [&](const wchar_t* name) {
+    return tree.DefaultAction(tree.NodeOf(model.FindControl(name)));
+  };
+  EXPECT_EQ(action(L"btnAction"), L"按下");
+  EXPECT_EQ(action(L"btnAgreement"), L"跳转");
+  EXPECT_EQ(action(L"chkAgree"), L"选中");
+  EXPECT_EQ(PromptDialogAccessibility().verbs.press, L"按下");
+  EXPECT_EQ(WizardAccessibility().workMessageName, L"Pixelharbour.Kit.AccessibleWork");
+  EXPECT_EQ(PromptDialogAccessibility().workMessageName, WizardAccessibility().workMessageName);
+}
+
 }  // namespace
 }  // namespace ph

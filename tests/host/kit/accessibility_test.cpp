@@ -135,7 +135,8 @@ TEST_F(AccessibleTreeTest, StatesAndValuesFollowTheControls) {
   model.Layout(300, 150);
   EXPECT_EQ(tree.States(tree.NodeOf(Find(L"page0"))), kInvisible);
   EXPECT_EQ(tree.States(agree) & kInvisible, kInvisible);
-  EXPECT_EQ(tree.States(tree.NodeOf(Find(L"done"))), kFocusable);
+  EXPECT_EQ(tree.States(tree.NodeOf(Find(L"done"))), kFocusable | kFocused)
+      << "the focus left on the hidden page went to the new page's first control";
 }
 
 TEST_F(AccessibleTreeTest, DefaultActionIsTheClick) {
@@ -145,9 +146,9 @@ TEST_F(AccessibleTreeTest, DefaultActionIsTheClick) {
     return option ? (option->IsSelected() ? L"=1" : L"=0") : L"";
   };
   const int agree = tree.NodeOf(Find(L"agree"));
-  EXPECT_EQ(tree.DefaultAction(agree), L"选中");
+  EXPECT_EQ(tree.DefaultAction(agree), L"Check") << "MSAA's verbs until the program gives its own";
   EXPECT_TRUE(tree.DoDefaultAction(agree));
-  EXPECT_EQ(tree.DefaultAction(agree), L"取消选中");
+  EXPECT_EQ(tree.DefaultAction(agree), L"Uncheck");
   EXPECT_TRUE(tree.DoDefaultAction(tree.NodeOf(Find(L"go"))));
   EXPECT_EQ(log.lines, (std::vector<std::wstring>{L"click:agree=0", L"selectchanged:agree=1",
                                                   L"click:go"}))
@@ -207,18 +208,47 @@ TEST_F(AccessibleTreeTest, TabVisitsTheShownControlsInLayoutOrder) {
   EXPECT_EQ(FocusNames(), (std::vector<std::wstring>{L"done"}));
 }
 
-TEST_F(AccessibleTreeTest, FocusCueSurroundsTheControlWithinWhatIsShown) {
-  EXPECT_EQ(FocusCueRect(*Find(L"go"), 100), (Rect{8, 28, 92, 62}));
-  EXPECT_EQ(FocusCueRect(*Find(L"close"), 100), (Rect{278, 0, 294, 14}))
-      << "kept inside the page";
-  EXPECT_TRUE(FocusCueRect(*Find(L"done"), 100).IsEmpty()) << "hidden page";
+Rect Grown(const Rect& rc, int by) {
+  return Rect{rc.left - by, rc.top - by, rc.right + by, rc.bottom + by};
+}
+
+TEST_F(AccessibleTreeTest, FocusCueIsASolidRingThatStandsOutFromWhatIsUnderIt) {
+  const FocusCueColours colours{0xFF1C91FFu, 0xFFFFFFFFu};
+  struct Case {
+    const wchar_t* control;
+    int scale;
+    std::optional<FocusCue> expected;
+  };
+  const Case cases[] = {
+      // A blue plate: the ring inside it, in white.
+      {L"go", 100, FocusCue{{12, 32, 88, 58}, 2, 0xFFFFFFFFu, {0, 0, 300, 100}}},
+      {L"go", 200, FocusCue{{24, 64, 176, 116}, 4, 0xFFFFFFFFu, {0, 0, 600, 200}}},
+      // No plate: round it, on the white page, in the accent.
+      {L"terms", 100, FocusCue{{27, 67, 83, 89}, 2, 0xFF1C91FFu, {0, 0, 300, 100}}},
+      {L"close", 100, FocusCue{{277, -3, 295, 15}, 2, 0xFF1C91FFu, {0, 0, 300, 100}}},
+      {L"done", 100, std::nullopt},  // on the hidden page
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::wstring(c.control) + L" at " + std::to_wstring(c.scale));
+    model.SetScale(c.scale);
+    model.Layout(3 * c.scale, c.scale);
+    const std::optional<FocusCue> cue = FocusCueFor(*Find(c.control), c.scale, colours);
+    ASSERT_EQ(cue.has_value(), c.expected.has_value());
+    if (!cue) continue;
+    EXPECT_EQ(cue->rect, c.expected->rect);
+    EXPECT_EQ(cue->width, c.expected->width);
+    EXPECT_EQ(cue->argb, c.expected->argb);
+    EXPECT_EQ(cue->clip, c.expected->clip);
+    EXPECT_EQ(FocusCueRect(*Find(c.control), c.scale),
+              Intersect(Grown(Find(c.control)->GetPos(), c.scale * 3 / 100), cue->clip))
+        << "the area repainted covers either ring";
+  }
+  model.SetScale(100);
   model.Layout(300, 150);
-  EXPECT_FALSE(FocusCueRect(*Find(L"path"), 100).IsEmpty());
-  Find(L"path")->SetAttribute("focusbordercolor", "#FF2B9BFF");
-  EXPECT_TRUE(FocusCueRect(*Find(L"path"), 100).IsEmpty()) << "its border shows the focus";
-  model.SetScale(200);
-  model.Layout(600, 200);
-  EXPECT_EQ(FocusCueRect(*Find(L"go"), 200), (Rect{16, 56, 184, 124}));
+  EXPECT_TRUE(FocusCueFor(*Find(L"path"), 100, colours).has_value())
+      << "an edit with a plate is ringed from outside: its box covers the inside";
+  EXPECT_GE(ContrastRatio(0xFFFFFFFFu, 0xFF1C91FFu), 3.0);
+  EXPECT_DOUBLE_EQ(ContrastRatio(0xFF000000u, 0xFFFFFFFFu), 21.0);
 }
 
 }  // namespace

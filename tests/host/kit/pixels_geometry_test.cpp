@@ -91,6 +91,35 @@ TEST(WindowPlacement, CentresAndStaysInsideTheWorkArea) {
   }
 }
 
+TEST(WindowPlacement, AGrownWindowMovesBackInsideTheWorkArea) {
+  struct Case {
+    const char* what;
+    Point corner;
+    Size size;
+    Point expected;
+  };
+  const Rect work{0, 0, 1024, 738};  // a 1024 x 768 screen less a 30-pixel taskbar
+  const Case cases[] = {
+      {"fits: stays", {212, 169}, {600, 560}, {212, 169}},
+      {"touches the edge: stays", {0, 178}, {600, 560}, {0, 178}},
+      {"bottom crosses: up just enough", {212, 184}, {600, 560}, {212, 178}},
+      {"150 % unfolded on 1024 x 768", {62, 84}, {900, 840}, {62, 0}},
+      {"right crosses: left just enough", {500, 10}, {600, 400}, {424, 10}},
+      {"wider and taller than the area: its top-left corner", {12, 15}, {1200, 1120}, {0, 0}},
+      {"above the area but fits: not moved down", {100, -50}, {600, 400}, {100, -50}},
+      {"above the area and too tall: the top", {100, -50}, {600, 900}, {100, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(KeepInsideWorkArea(c.corner, c.size, work), c.expected);
+  }
+  // A work area that does not start at 0 (a second monitor, a taskbar on top).
+  EXPECT_EQ(KeepInsideWorkArea(Point{1100, 700}, Size{900, 600}, Rect{1024, 40, 2304, 1024}),
+            (Point{1100, 424}));
+  EXPECT_EQ(KeepInsideWorkArea(Point{1100, 700}, Size{1300, 1100}, Rect{1024, 40, 2304, 1024}),
+            (Point{1024, 40}));
+}
+
 TEST(WindowPlacement, RescaleTruncatesAndShadowGrowsEverySide) {
   EXPECT_EQ(RescaleSize(Size{600, 400}, 100, 150), (Size{900, 600}));
   EXPECT_EQ(RescaleSize(Size{900, 600}, 150, 125), (Size{750, 500}));

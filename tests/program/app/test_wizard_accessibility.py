@@ -17,22 +17,17 @@ OPTIONS_PAGE = [
     ("1.2", sr.ROLE_STATIC, "像素港湾", 252, 188, 96, 26, False),
     ("1.3", sr.ROLE_BUTTON, "立即安装", 218, 251, 164, 46, False),
     ("1.4", sr.ROLE_CHECK, "已阅读并同意用户协议和隐私政策", 23, 363, 16, 16, False),
-    ("1.5", sr.ROLE_STATIC, "已阅读并同意", 46, 363, 150, 14, False),
-    ("1.6", sr.ROLE_LINK, "用户协议", 135, 363, 56, 16, False),
-    ("1.7", sr.ROLE_STATIC, "和", 195, 364, 14, 14, False),
-    ("1.8", sr.ROLE_LINK, "隐私政策", 215, 363, 56, 16, False),
-    ("1.9", sr.ROLE_CHECK, "自定义安装", 482, 360, 89, 17, False),
-    ("1.10", sr.ROLE_STATIC, "安装到：", 30, 433, 56, 14, True),
-    ("1.11", sr.ROLE_TEXT, "安装到", 92, 426, 380, 30, True),
-    ("1.12", sr.ROLE_BUTTON, "浏览", 490, 426, 80, 30, True),
-    ("1.13", sr.ROLE_CHECK, "添加到桌面快捷方式", 92, 478, 16, 16, True),
-    ("1.14", sr.ROLE_CHECK, "添加到任务栏", 330, 478, 16, 16, True),
-    ("1.15", sr.ROLE_CHECK, "添加到开始菜单", 92, 508, 16, 16, True),
-    ("1.16", sr.ROLE_CHECK, "同意参加用户体验改善计划", 330, 508, 16, 16, True),
-    ("1.17", sr.ROLE_STATIC, "添加到桌面快捷方式", 114, 480, 150, 12, True),
-    ("1.18", sr.ROLE_STATIC, "添加到任务栏", 352, 480, 150, 12, True),
-    ("1.19", sr.ROLE_STATIC, "添加到开始菜单", 114, 510, 150, 12, True),
-    ("1.20", sr.ROLE_STATIC, "同意参加用户体验改善计划", 352, 510, 150, 12, True),
+    ("1.5", sr.ROLE_LINK, "用户协议", 135, 363, 56, 16, False),
+    ("1.6", sr.ROLE_STATIC, "和", 195, 364, 14, 14, False),
+    ("1.7", sr.ROLE_LINK, "隐私政策", 215, 363, 56, 16, False),
+    ("1.8", sr.ROLE_CHECK, "自定义安装", 482, 360, 89, 17, False),
+    # The labels beside the edit and the four boxes are their names, not objects of their own.
+    ("1.9", sr.ROLE_TEXT, "安装到", 92, 426, 380, 30, True),
+    ("1.10", sr.ROLE_BUTTON, "浏览", 490, 426, 80, 30, True),
+    ("1.11", sr.ROLE_CHECK, "添加到桌面快捷方式", 92, 478, 16, 16, True),
+    ("1.12", sr.ROLE_CHECK, "添加到任务栏", 330, 478, 16, 16, True),
+    ("1.13", sr.ROLE_CHECK, "添加到开始菜单", 92, 508, 16, 16, True),
+    ("1.14", sr.ROLE_CHECK, "同意参加用户体验改善计划", 330, 508, 16, 16, True),
 ]
 INSTALLING_PAGE = [
     ("2.1", sr.ROLE_STATIC, "正在安装，请稍等...", 40, 316, 181, 16, False),
@@ -104,17 +99,17 @@ class WizardAccessibilityTest(unittest.TestCase):
         with phwine.dpi(96), Wizard.start(96) as w, sr.Events() as events:
             hwnd = w.window().hwnd
             nodes = self.options_tree(w, unfolded=False)
-            self.assertEqual(nodes["1.11"].value, "C:\\Program Files (x86)\\Pixelharbour")
-            for path in ("1.13", "1.14", "1.15", "1.16"):
+            self.assertEqual(nodes["1.9"].value, "C:\\Program Files (x86)\\Pixelharbour")
+            for path in ("1.11", "1.12", "1.13", "1.14"):
                 self.assertTrue(nodes[path].state & sr.CHECKED)
             self.assertFalse(nodes["1.4"].state & sr.CHECKED)
 
             # The custom-install box's default action unfolds the panel, as its click does.
-            self.assertTrue(sr.do_default_action(hwnd, "1.9"))
+            self.assertTrue(sr.do_default_action(hwnd, "1.8"))
             w.wait_rect(lambda r: r.height == 560)
             nodes = self.options_tree(w, unfolded=True)
-            self.assertTrue(nodes["1.9"].state & sr.CHECKED)
-            self.assertTrue(sr.do_default_action(hwnd, "1.14"))
+            self.assertTrue(nodes["1.8"].state & sr.CHECKED)
+            self.assertTrue(sr.do_default_action(hwnd, "1.12"))
             events.wait(lambda e: e.event == "statechange" and e.name == "添加到任务栏" and
                         not e.state & sr.CHECKED, hwnd)
 
@@ -143,6 +138,11 @@ class WizardAccessibilityTest(unittest.TestCase):
             w.wait_rect(lambda r: r.height == 400)
             events.wait(lambda e: e.event == "show" and e.role == sr.ROLE_PAGE and
                         e.name == PAGES["2"], hwnd)
+            # The new page is announced, and the focus event names its first shown object.
+            events.wait(lambda e: e.event == "alert" and e.role == sr.ROLE_PAGE and
+                        e.name == PAGES["2"], hwnd)
+            events.wait(lambda e: e.event == "focus" and e.role == sr.ROLE_STATIC and
+                        e.name == PAGES["2"], hwnd)
             time.sleep(0.5)
             nodes = sr.tree(hwnd)
             self.check_pages(nodes, "2")
@@ -166,6 +166,16 @@ class WizardAccessibilityTest(unittest.TestCase):
             phwine.post(wizard.CLASS, wizard.TITLE, wizard.WM_INSTALL_FINISHED)
             events.wait(lambda e: e.event == "show" and e.name == PAGES["3"], hwnd)
             events.wait(lambda e: e.event == "hide" and e.name == PAGES["2"], hwnd)
+            # Announced by its heading; the focus on 立即体验.
+            events.wait(lambda e: e.event == "alert" and e.role == sr.ROLE_PAGE and
+                        e.name == "安装成功", hwnd)
+            events.wait(lambda e: e.event == "focus" and e.role == sr.ROLE_BUTTON and
+                        e.name == "立即体验" and e.state & sr.FOCUSED, hwnd)
+            self.assertEqual(sr.focus(hwnd), (sr.ROLE_BUTTON, "立即体验"))
+            focus_events = [e for e in events.events(hwnd) if e.event == "focus"]
+            self.assertEqual([e for e in focus_events if e.state & sr.INVISIBLE], [],
+                             "no focus event names a hidden control")
+            self.assertNotIn("立即安装", [e.name for e in focus_events])
             nodes = sr.tree(hwnd)
             self.check_pages(nodes, "3")
             self.check_rows(nodes, FINISHED_PAGE, w.window(), w.scale)
@@ -233,7 +243,7 @@ class WizardKeyboardTest(unittest.TestCase):
             self.tab_to(w.window(), "添加到任务栏")
             phwine.key("space")
             time.sleep(0.3)
-            self.assertFalse(sr.tree(hwnd)["1.14"].state & sr.CHECKED)
+            self.assertFalse(sr.tree(hwnd)["1.12"].state & sr.CHECKED)
             events.wait(lambda e: e.event == "statechange" and e.name == "添加到任务栏", hwnd)
 
             # Enter on the install button while unticked: the warning, driven by keys too.
@@ -269,14 +279,14 @@ class WizardKeyboardTest(unittest.TestCase):
 
             def cue_dots(name):
                 image = phwine.load_png(phwine.screenshot(name))
-                # The row 2 pixels above the install button: white page, dotted when focused.
-                y = win.y + 251 - 2
-                return sum(1 for x in range(win.x + 216, win.x + 384)
-                           if phwine.near(image.pixel(x, y), (0, 0, 0), 40))
+                # A row 3 pixels into the blue install button: white where the ring lies.
+                y = win.y + 251 + 3
+                return sum(1 for x in range(win.x + 222, win.x + 378)
+                           if phwine.near(image.pixel(x, y), (255, 255, 255), 40))
 
             self.assertEqual(cue_dots("before"), 0)
             self.assertEqual(self.tab_through(win, 2)[-1], "立即安装")
-            self.assertGreater(cue_dots("tabbed"), 60, "every other pixel of the row")
+            self.assertEqual(cue_dots("tabbed"), 378 - 222, "the whole row")
             # A click moves the focus without the cue.
             w.click(wizard.BTN_CUSTOM_INSTALL)
             w.wait_rect(lambda r: r.height == 560)

@@ -10,6 +10,15 @@ from wizard import Wizard
 
 WM_DPICHANGED = 0x02E0
 SCREEN_HEIGHT = 1024  # the test display, 1280 x 1024
+
+
+def inside(corner, size, area):
+    """Where a grown window's corner goes: kept, or moved up (left) to stay in the work area."""
+    fit = lambda start, length, low, high: start if start + length <= high else max(low, high - length)
+    return (fit(corner[0], size[0], area[0], area[0] + area[2]),
+            fit(corner[1], size[1], area[1], area[1] + area[3]))
+
+
 # Screen DPI -> the step the wizard is drawn at.
 CASES = [(96, 96), (120, 144), (144, 144), (168, 192), (192, 192)]
 
@@ -44,14 +53,16 @@ class WizardSizeTest(unittest.TestCase):
                 self.assertEqual(unfolded.height, height)
             else:
                 self.assertTrue(SCREEN_HEIGHT <= unfolded.height < height, unfolded)
-            self.assertEqual((unfolded.x, unfolded.y), (folded.x, folded.y))
+            area = phwine.work_area(wizard.CLASS, wizard.TITLE)
+            self.assertEqual((unfolded.x, unfolded.y), inside((folded.x, folded.y), (width, height), area))
             w.rest_pointer()
             time.sleep(0.3)
             self.assertTrue(panel_visible(w, phwine.screenshot("unfolded-%d" % dpi)))
 
             w.click(wizard.BTN_CUSTOM_INSTALL)
             refolded = w.wait_rect(lambda r: r.height != unfolded.height)
-            self.assertEqual(refolded, folded)
+            self.assertEqual((refolded.x, refolded.y, refolded.width, refolded.height),
+                             (unfolded.x, unfolded.y, folded.width, folded.height))
 
             # The install button folds an unfolded panel before the installing page.
             w.click(wizard.BTN_CUSTOM_INSTALL)
@@ -61,7 +72,7 @@ class WizardSizeTest(unittest.TestCase):
             w.program.wait_line(lambda l: l.startswith("[DEBUG] 尝试创建目录"), 30)
             installing = w.wait_rect(lambda r: r.height != unfolded.height)
             self.assertEqual((installing.x, installing.y, installing.width, installing.height),
-                             (folded.x, folded.y) + w.size(400))
+                             (unfolded.x, unfolded.y) + w.size(400))
             time.sleep(0.5)
             image = phwine.load_png(phwine.screenshot("installing-%d" % dpi))
             # The installing page's banner is where the options page is white.
@@ -95,7 +106,9 @@ class WizardDpiChangeTest(unittest.TestCase):
             # Unfolded, then a monitor whose DPI snaps to the same step: no new step, the same
             # size set again.
             w.click(wizard.BTN_CUSTOM_INSTALL)
-            w.wait_rect(lambda r: r.height == 840)
+            area = phwine.work_area(wizard.CLASS, wizard.TITLE)
+            corner = inside((start.x, start.y), (900, 840), area)
+            w.wait_rect(lambda r: r.height == 840 and (r.x, r.y) == corner)
             count = len(w.lines())
             self.post_dpi(120)
             w.program.wait_line(
@@ -121,7 +134,9 @@ class WizardDpiChangeTest(unittest.TestCase):
             w.program.wait_line(
                 "AdjustWindowSize: New Size = 1200x800, Scale = 2.00, Page = 1\n", 20)
             final = w.wait_rect(lambda r: r.width == 1200)
-            self.assertEqual((final.x, final.y, final.height), (start.x, start.y, 800))
+            # Moved up by the unfold and left by the wider window, never back down.
+            self.assertEqual((final.x, final.y, final.height),
+                             inside(inside(corner, (1200, 1120), area), (1200, 800), area) + (800,))
             self.assertIn("setDPI: Updated m_currentDPI = 192\n", w.lines())
 
 

@@ -338,6 +338,37 @@ def post(window_class, title, message, wparam=0, lparam=0):
     return code == 0
 
 
+def post_named(window_class, title, name, wparam=0, lparam=0):
+    """Posts a registered window message (RegisterWindowMessage(name)); True if it was posted."""
+    code, _ = wintool("postnamed", *_target(window_class, title), name, str(wparam), str(lparam))
+    return code == 0
+
+
+def work_area(window_class, title=None):
+    """(x, y, width, height) of the work area of the window's monitor, or None."""
+    code, out = wintool("workarea", *_target(window_class, title))
+    return tuple(int(v) for v in out.split()) if code == 0 else None
+
+
+@contextlib.contextmanager
+def system_colours(colours):
+    """with phwine.system_colours({COLOR_WINDOW: 0x000000, ...}): SetSysColors for the block (0xRRGGBB),
+    then the old colours again."""
+    code, out = wintool("syscolors", "-", "-", *["%d=0x%06x" % item for item in colours.items()])
+    if code != 0:
+        raise RuntimeError("SetSysColors failed")
+    try:
+        yield
+    finally:
+        wintool("syscolors", "-", "-", *out.split())
+
+
+def foreground():
+    """The foreground window's handle (0 when none)."""
+    code, out = wintool("foreground", "-", "-")
+    return int(out.strip(), 16) if code == 0 else 0
+
+
 @contextlib.contextmanager
 def pinging(window_class, title=None, timeout_ms=5000):
     """Sends WM_NULL to the window with SendMessageTimeout in a loop while the block runs.
@@ -652,3 +683,36 @@ class Xvfb:
                 self.process.kill()
                 self.process.wait()
         return False
+
+
+def _quiet(*command, timeout=300):
+    # The prefix's services started here outlive the call: they get no pipe of ours to hold.
+    subprocess.run(list(command), env=env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=timeout)
+
+
+@contextlib.contextmanager
+def own_screen(size="1024x768x24"):
+    """with phwine.own_screen("1024x768x24"): the block's Wine programs, clicks and screenshots
+    use a display of this size and a Windows 10 prefix of their own (the prefix's work area is
+    that of the display its wine server starts on). Nothing of the tree's display, prefix or wine
+    server is touched; both are gone afterwards."""
+    env()
+    saved = dict(_env_cache)
+    prefix = tempfile.mkdtemp(prefix="own-prefix-", dir=os.path.join(build_dir(), "wine-env"))
+    try:
+        with Xvfb(size) as screen:
+            _env_cache["DISPLAY"] = screen.display
+            _env_cache["WINEPREFIX"] = prefix
+            try:
+                _quiet("wineboot", "-i")
+                _quiet("wineserver", "-w")
+                _quiet("wine", "reg", "add", r"HKCU\Software\Wine", "/v", "Version", "/d", "win10", "/f")
+                yield screen
+            finally:
+                _quiet("wineserver", "-k", timeout=60)
+                _quiet("wineserver", "-w", timeout=60)
+                _env_cache.clear()
+                _env_cache.update(saved)
+    finally:
+        shutil.rmtree(prefix, ignore_errors=True)
