@@ -1,13 +1,12 @@
 #include "pipeline/full_setup_launch.h"
 
-#include <windows.h>
-#include <shellapi.h>
+#include "common/system_functions.h"
 
 namespace ph {
 
 void StartFullSetup(const std::wstring& verifiedPath, const std::wstring& parameters) {
-  ShellExecuteW(nullptr, L"open", verifiedPath.c_str(), parameters.c_str(), nullptr,
-                SW_SHOWNORMAL);
+  sys::ShellExecuteW(nullptr, L"open", verifiedPath.c_str(), parameters.c_str(), nullptr,
+                     SW_SHOWNORMAL);
 }
 
 }  // namespace ph
