@@ -1,6 +1,7 @@
 // The system's imaging component (WIC) as an image decoder: the yardstick that the kit's own PNG
-// decoder is checked and measured against. One imaging factory serves the whole process. The
-// calling thread must have initialised COM.
+// decoder is checked (tests/wine/kit) and measured (bench/startup) against; the program does not
+// use it. One imaging factory serves the whole process. The calling thread must have
+// initialised COM.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +10,9 @@
 
 #include "kit/core/pixel_surface.h"
 
-namespace kit {
+namespace wic {
 
 // Premultiplied 32-bit BGRA, converted by WIC; nothing when the bytes are no decodable image.
-std::optional<PixelImage> DecodeImageWithWic(const std::vector<uint8_t>& bytes);
+std::optional<kit::PixelImage> DecodeImageWithWic(const std::vector<uint8_t>& bytes);
 
-}  // namespace kit
+}  // namespace wic
