@@ -47,22 +47,8 @@ constexpr LONG kStatusProcedureNotFound = static_cast<LONG>(0xC000007AL);
   X(LoadSystemLibrary, L"wintrust.dll", WTHelperProvDataFromStateData, nullptr)                \
   X(LoadSystemLibrary, L"wintrust.dll", WTHelperGetProvSignerFromChain, nullptr)               \
   X(LoadSystemLibrary, L"crypt32.dll", CertGetNameStringW, 0)                                  \
-  X(LoadSystemLibrary, L"crypt32.dll", CertVerifyTimeValidity, 1)                              \
   X(LoadSystemLibrary, L"crypt32.dll", CryptEncodeObjectEx, FALSE)                             \
   X(LoadSystemLibrary, L"crypt32.dll", CryptHashCertificate2, FALSE)                          \
-  X(LoadSystemLibrary, L"crypt32.dll", CryptDecodeObjectEx, FALSE)                             \
-  X(LoadSystemLibrary, L"crypt32.dll", CryptMsgOpenToDecode, nullptr)                          \
-  X(LoadSystemLibrary, L"crypt32.dll", CryptMsgUpdate, FALSE)                                  \
-  X(LoadSystemLibrary, L"crypt32.dll", CryptMsgGetParam, FALSE)                                \
-  X(LoadSystemLibrary, L"crypt32.dll", CryptMsgControl, FALSE)                                 \
-  X(LoadSystemLibrary, L"crypt32.dll", CryptMsgClose, FALSE)                                   \
-  X(LoadSystemLibrary, L"crypt32.dll", CertOpenStore, nullptr)                                 \
-  X(LoadSystemLibrary, L"crypt32.dll", CertCloseStore, FALSE)                                  \
-  X(LoadSystemLibrary, L"crypt32.dll", CertGetSubjectCertificateFromStore, nullptr)            \
-  X(LoadSystemLibrary, L"crypt32.dll", CertFreeCertificateContext, FALSE)                      \
-  X(LoadSystemLibrary, L"crypt32.dll", CertFindExtension, nullptr)                             \
-  X(LoadSystemLibrary, L"crypt32.dll", CertGetCertificateChain, FALSE)                         \
-  X(LoadSystemLibrary, L"crypt32.dll", CertFreeCertificateChain, void())                       \
   X(LoadSystemLibrary, L"shell32.dll", ShellExecuteW, reinterpret_cast<HINSTANCE>(SE_ERR_DLLNOTFOUND)) \
   X(LoadSystemLibrary, L"shell32.dll", SHGetFolderPathW, HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)) \
   X(LoadSystemLibrary, L"shell32.dll", SHGetSpecialFolderPathW, FALSE)                         \

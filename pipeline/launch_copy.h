@@ -15,7 +15,7 @@
 
 #include "common/system_handles.h"
 #include "pipeline/hand_off.h"
-#include "pipeline/sha256.h"
+#include "pipeline/trust_rules.h"
 
 namespace ph {
 
@@ -60,7 +60,8 @@ class LaunchCopy {
   // Appends to the copy (gathered into large writes). False once any write has failed.
   bool Append(const char* data, DWORD size);
 
-  // Copies `source` from its first byte to its end, hashing what it copies.
+  // Copies `source` from its first byte to its end, hashing what it copies (the caller holds it
+  // with writers shut out, so what is hashed is what is copied).
   std::optional<Sha256Digest> CopyFrom(HANDLE source);
 
   // Ends the writing, opens the copy for reading with writers shut out and verifies it through

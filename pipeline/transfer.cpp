@@ -4,15 +4,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "common/clock.h"
 #include "common/system_functions.h"
 #include "common/system_handles.h"
 #include "common/trace.h"
 #include "pipeline/cache_folder.h"
-#include "pipeline/file_digest.h"
 #include "pipeline/hand_off.h"
 #include "pipeline/launch_copy.h"
 #include "pipeline/manifest.h"
@@ -149,31 +146,6 @@ Reuse TryReuse(HWND window, const CacheFolder& cache, const std::wstring& fileNa
   return Reuse::kDone;
 }
 
-// The record of a fresh download: its SHA-256 is taken from the cached file on a thread of its
-// own while the signature of the copy is checked, so that the check's time is not spent twice.
-class BackgroundDigest {
- public:
-  explicit BackgroundDigest(HANDLE cached) : m_cached(cached) {
-    try {
-      m_thread = std::thread([this] { m_digest = DigestFromStart(m_cached); });
-    } catch (const std::system_error&) {
-      m_digest = DigestFromStart(m_cached);
-    }
-  }
-  ~BackgroundDigest() {
-    if (m_thread.joinable()) m_thread.join();
-  }
-  std::optional<Sha256Digest> Get() {
-    if (m_thread.joinable()) m_thread.join();
-    return m_digest;
-  }
-
- private:
-  HANDLE m_cached;
-  std::optional<Sha256Digest> m_digest;
-  std::thread m_thread;
-};
-
 // The transfer: the file in the cache and the launch copy beside it, written block by block;
 // then the one check of the copy and the hand-over. Both internet handles close after the last
 // block.
@@ -192,6 +164,9 @@ DWORD Transfer(HWND window, const CacheFolder& cache, const std::wstring& fileNa
     return GiveUp(kNoLaunchFolder);
   }
 
+  // Each block is hashed as it is written: the file is held without sharing, so what is hashed
+  // is what is on disk, and no second pass reads it again.
+  Sha256Hasher hash;
   std::array<char, kBlockBytes> block;
   std::uint64_t received = 0;
   bool transferOk = true;
@@ -213,6 +188,7 @@ DWORD Transfer(HWND window, const CacheFolder& cache, const std::wstring& fileNa
       transferOk = false;
       break;
     }
+    hash.Update(block.data(), read);  // a failed hash costs only the record
     received += read;
     PostProgress(window, DownloadPercent(received, remoteSize));
   }
@@ -222,16 +198,12 @@ DWORD Transfer(HWND window, const CacheFolder& cache, const std::wstring& fileNa
 
   if (oversize) TraceText(kOversize);
   if (!oversize && IsTransferComplete(transferOk, remoteSize, received)) {
-    BackgroundDigest digest(file.file.get());
     if (copy->SealAndVerify()) {
-      // The full setup can start at once; the record follows when the digest is ready (a run
-      // that ends before has no record, and the next run downloads again).
-      PostDownloadComplete(window, copy->HandOver());
-      if (const std::optional<Sha256Digest> sha256 = digest.Get()) {
+      if (const std::optional<Sha256Digest> sha256 = hash.Finish()) {
         WriteVerifiedDownload(VerifiedDownload{url, received, *sha256});
       }
+      PostDownloadComplete(window, copy->HandOver());
     } else {
-      digest.Get();
       DeleteThrough(file.file.get());
     }
   } else {

@@ -19,7 +19,6 @@
 //        {"copy_writable":B} {"launched":"<path>"}
 #include <windows.h>
 
-#include "common/utf8.h"
 #include <shlobj.h>
 #include <tlhelp32.h>
 
@@ -29,6 +28,7 @@
 
 #include "common/clock.h"
 #include "common/system_library.h"
+#include "kit/core/text.h"
 #include "pipeline/hand_off.h"
 #include "pipeline/manifest.h"
 #include "pipeline/manifest_rules.h"
@@ -100,7 +100,7 @@ void Launch(const ph::LaunchPayload& payload) {
   Line("{\"copy_writable\":" + JsonBool(writer != INVALID_HANDLE_VALUE) + "}");
   if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
   ph::StartFullSetup(payload.path, g_install.parameters);
-  Line("{\"launched\":" + fullsetup::JsonQuote(ph::WideToUtf8(payload.path)) + "}");
+  Line("{\"launched\":" + fullsetup::JsonQuote(kit::WideToUtf8(payload.path)) + "}");
 }
 
 // Writes every post that reaches the stand-in as a line.
@@ -110,7 +110,7 @@ class RecordingStandIn : public standin::Listener {
     Line("{\"progress\":" + std::to_string(percent) + "}");
   }
   void OnDownloadComplete(const ph::LaunchPayload& payload) override {
-    Line("{\"complete\":" + fullsetup::JsonQuote(ph::WideToUtf8(payload.path)) + "}");
+    Line("{\"complete\":" + fullsetup::JsonQuote(kit::WideToUtf8(payload.path)) + "}");
     if (g_install.active) Launch(payload);
   }
   bool OnOtherMessage(UINT message, WPARAM wParam, LPARAM) override {
