@@ -1,6 +1,5 @@
 #include "app/main_wnd.h"
 
-#include <shellapi.h>
 
 #include <memory>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "common/build_settings.h"
 #include "common/clock.h"
 #include "common/decimal_text.h"
+#include "common/system_functions.h"
 #include "common/system_handles.h"
 #include "common/trace.h"
 #include "kit/core/controls/button_ui.h"
@@ -40,6 +40,8 @@ constexpr int kOptionsPage = 0;
 constexpr int kInstallingPage = 1;
 constexpr int kFinishedPage = 2;
 constexpr WORD kWindowIconId = 107;
+// Posted to itself from the first paint: the icons wait until the wizard is on the screen.
+constexpr UINT kSetWindowIcons = WM_APP + 1;
 // How long the resolved folder stays on the screen before the installing page.
 constexpr std::uint32_t kResolvedFolderPauseMs = 500;
 constexpr wchar_t kAgreementPath[] = L"/useragreement.html";
@@ -74,17 +76,20 @@ void CMainWnd::InitWindow() {
 
     const HWND hwnd = GetHWND();
     if (!hwnd || !IsWindow(hwnd)) throw "Failed to get valid window handle in InitWindow";
-
-    const HINSTANCE module = GetModuleHandleW(nullptr);
-    const HICON bigIcon = LoadIconW(module, MAKEINTRESOURCEW(kWindowIconId));
-    const HICON smallIcon = LoadIconW(module, MAKEINTRESOURCEW(kWindowIconId));
-    if (bigIcon && smallIcon) {
-      SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
-      SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
-    }
+    // The icons follow the first paint (OnSetupMessage): their loading is not start-up time.
     m_taskbar.Attach(hwnd);
   } catch (...) {
     throw "CMainWnd::Init";
+  }
+}
+
+void CMainWnd::SetWindowIcons() {
+  const HINSTANCE module = GetModuleHandleW(nullptr);
+  const HICON bigIcon = LoadIconW(module, MAKEINTRESOURCEW(kWindowIconId));
+  const HICON smallIcon = LoadIconW(module, MAKEINTRESOURCEW(kWindowIconId));
+  if (bigIcon && smallIcon) {
+    SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
+    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
   }
 }
 
@@ -162,6 +167,17 @@ LRESULT CMainWnd::OnSetupMessage(UINT message, WPARAM wParam, LPARAM lParam, boo
   // Nothing here marks a message handled: the kit always goes on with its own processing.
   if (m_taskbar.HandleMessage(message)) return 0;
   switch (message) {
+    case WM_PAINT:
+      // Seen before the kit paints; the posted message is taken once this paint is done.
+      if (!m_iconsPosted) m_iconsPosted = PostMessageW(m_hWnd, kSetWindowIcons, 0, 0) != FALSE;
+      return 0;
+    case kSetWindowIcons:
+      // Once only, whoever else posts it.
+      if (!m_iconsSet) {
+        m_iconsSet = true;
+        SetWindowIcons();
+      }
+      return 0;
     case WM_DPICHANGED:
       AdjustWindowSize(wParam, handled);
       return 0;

@@ -40,6 +40,7 @@ class CMainWnd : public kit::WindowImplBase {
 
  private:
   void BindControls();
+  void SetWindowIcons();
   void OnControlNotify(kit::TNotifyUI& msg);
   LRESULT OnSetupMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
 
@@ -97,6 +98,9 @@ class CMainWnd : public kit::WindowImplBase {
 
   int m_currentDPI = 96;
   bool m_firstSetDPI = true;
+  // The window icons, set once after the first paint.
+  bool m_iconsPosted = false;
+  bool m_iconsSet = false;
 };
 
 }  // namespace ph

@@ -5,7 +5,8 @@
 // none); RtlGetVersion is
 // declared for drivers only; WinINet, WinTrust and Crypt32 are not KnownDLLs, so a static import
 // would let a DLL planted beside the elevated stub be loaded in their place; nor is oleacc, which
-// the kit asks only when a screen reader reads a window.
+// the kit asks only when a screen reader reads a window. shell32 and shlwapi are loaded when a
+// click (or the first prefill without an earlier folder) needs them, not before the first paint.
 // A missing function fails like the real one would: its failure value, ERROR_PROC_NOT_FOUND.
 // Call the wrappers qualified (sys::Name): unqualified, argument-dependent lookup can pick the
 // declared system function itself, which would be a static import.
@@ -13,7 +14,10 @@
 
 #include <windows.h>
 #include <oleacc.h>
+#include <shellapi.h>
 #include <shellscalingapi.h>
+#include <shlobj.h>
+#include <shlwapi.h>
 #include <wincrypt.h>
 #include <wininet.h>
 #include <wintrust.h>
@@ -54,6 +58,13 @@ constexpr LONG kStatusProcedureNotFound = static_cast<LONG>(0xC000007AL);
   X(LoadSystemLibrary, L"crypt32.dll", CertGetNameStringW, 0)                                  \
   X(LoadSystemLibrary, L"crypt32.dll", CryptEncodeObjectEx, FALSE)                             \
   X(LoadSystemLibrary, L"crypt32.dll", CryptHashCertificate2, FALSE)                          \
+  X(LoadSystemLibrary, L"shell32.dll", ShellExecuteW, reinterpret_cast<HINSTANCE>(SE_ERR_DLLNOTFOUND)) \
+  X(LoadSystemLibrary, L"shell32.dll", SHGetFolderPathW, HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)) \
+  X(LoadSystemLibrary, L"shell32.dll", SHGetSpecialFolderPathW, FALSE)                         \
+  X(LoadSystemLibrary, L"shell32.dll", SHCreateItemFromParsingName,                            \
+    HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND))                                                  \
+  /* Without shlwapi a path counts as relative: it is then not taken. */                      \
+  X(LoadSystemLibrary, L"shlwapi.dll", PathIsRelativeW, TRUE)                                  \
   X(LoadSystemLibrary, L"oleacc.dll", LresultFromObject, static_cast<LRESULT>(E_NOTIMPL))      \
   X(LoadSystemLibrary, L"oleacc.dll", CreateStdAccessibleObject, E_NOTIMPL)
 

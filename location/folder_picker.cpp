@@ -3,6 +3,7 @@
 #include <shobjidl.h>
 
 #include "common/com_ptr.h"
+#include "common/system_functions.h"
 #include "common/system_handles.h"
 #include "location/install_path_rules.h"
 
@@ -23,8 +24,8 @@ std::optional<std::wstring> BrowseInstallFolder(HWND owner, const std::wstring& 
   // parsed; the dialog then opens wherever the platform chooses.
   {
     ComPtr<IShellItem> start;
-    if (SUCCEEDED(SHCreateItemFromParsingName(startFolder.c_str(), nullptr, IID_IShellItem,
-                                              start.put_void()))) {
+    if (SUCCEEDED(sys::SHCreateItemFromParsingName(startFolder.c_str(), nullptr, IID_IShellItem,
+                                                   start.put_void()))) {
       dialog->SetFolder(start.get());
     }
   }

@@ -1,9 +1,7 @@
 // Binds the install folder's rules to the registry, the shell and the file system.
 #include <windows.h>
 
-#include <shlobj.h>
-#include <shlwapi.h>
-
+#include "common/system_functions.h"
 #include "common/trace.h"
 #include "location/folder_security.h"
 #include "location/install_location.h"
@@ -20,7 +18,7 @@ class Win32LocationPlatform final : public LocationPlatform {
     return IsFolderSafeForElevatedInstall(folder);
   }
 
-  bool IsRelativePath(const std::wstring& path) override { return PathIsRelativeW(path.c_str()) != FALSE; }
+  bool IsRelativePath(const std::wstring& path) override { return sys::PathIsRelativeW(path.c_str()) != FALSE; }
 
   FolderCreation CreateFolder(const std::wstring& path) override {
     FolderCreation creation;
@@ -31,7 +29,7 @@ class Win32LocationPlatform final : public LocationPlatform {
 
   std::optional<std::wstring> ProgramFilesFolder() override {
     wchar_t folder[MAX_PATH] = {};
-    if (!SHGetSpecialFolderPathW(nullptr, folder, CSIDL_PROGRAM_FILES, FALSE)) return std::nullopt;
+    if (!sys::SHGetSpecialFolderPathW(nullptr, folder, CSIDL_PROGRAM_FILES, FALSE)) return std::nullopt;
     folder[MAX_PATH - 1] = L'\0';
     return std::wstring(folder);
   }

@@ -1,9 +1,8 @@
 #include "pipeline/hand_off.h"
 
-#include <shellapi.h>
-
 #include <atomic>
 
+#include "common/system_functions.h"
 #include "pipeline/hand_off_rules.h"
 #include "pipeline/messages.h"
 
@@ -40,8 +39,8 @@ void PostDownloadComplete(HWND window, std::unique_ptr<LaunchPayload> payload) {
 }
 
 void StartFullSetup(const std::wstring& verifiedPath, const std::wstring& parameters) {
-  ShellExecuteW(nullptr, L"open", verifiedPath.c_str(), parameters.c_str(), nullptr,
-                SW_SHOWNORMAL);
+  sys::ShellExecuteW(nullptr, L"open", verifiedPath.c_str(), parameters.c_str(), nullptr,
+                     SW_SHOWNORMAL);
 }
 
 }  // namespace ph

@@ -1,7 +1,5 @@
 #include "pipeline/transfer.h"
 
-#include <shlobj.h>
-
 #include <array>
 #include <memory>
 #include <optional>
@@ -230,8 +228,8 @@ DWORD Download(HWND window, const std::wstring& url) {
   TraceInThreeCalls(L"DownloadThread: File name extracted: ", fileName);
 
   std::array<wchar_t, MAX_PATH> appData = {};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT,
-                              appData.data()))) {
+  if (FAILED(sys::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT,
+                                   appData.data()))) {
     return GiveUp(L"DownloadThread: SHGetFolderPath failed.\n");
   }
   appData.back() = L'\0';

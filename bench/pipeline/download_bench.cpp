@@ -1,16 +1,21 @@
-// Throughput of the download worker against plain WinINet loops over the same address.
+// Throughput of the download worker against plain WinINet loops over the same address. The
+// plain loop is the fair floor: it opens the address with the worker's flags (a fresh copy,
+// nothing written to WinINet's cache), reads 4096-byte blocks into a file, posts once per block
+// and checks the file with one plain WinVerifyTrust.
 //
 //   download_bench worker <url>                 DownloadThread, posting to an idle window
 //   download_bench plain <url> <file> posts     4096-byte reads, file writes, one post per block
 //   download_bench plain <url> <file> quiet     the same without posts
-//   download_bench plain <url> <file> verify    posts, then one signature check of the file
-//   download_bench verify <file>                the signature check alone
+//   download_bench plain <url> <file> verify    posts, then one plain WinVerifyTrust of the file
+//   download_bench verify <file>                that WinVerifyTrust alone
 //
 // Prints key=value lines: bytes, seconds, mib_per_s, posts_received, posts_failed,
 // peak_working_set_kib, completed.
 #include <windows.h>
 #include <psapi.h>
+#include <softpub.h>
 #include <wininet.h>
+#include <wintrust.h>
 
 #include <atomic>
 #include <cstdio>
@@ -20,9 +25,7 @@
 #include "pipeline/hand_off.h"
 #include "pipeline/messages.h"
 #include "pipeline/transfer.h"
-#include "pipeline/trust.h"
 #include "tools/fullsetup/wizard_standin_window.h"
-#include "tools/pki/setup_check.h"
 
 namespace {
 
@@ -38,6 +41,21 @@ class CountingStandIn : public standin::Listener {
   void OnDownloadComplete(const ph::LaunchPayload&) override { g_completed = true; }
 };
 
+// One WinVerifyTrust of the file, with nothing around it: no chain or signer checks.
+bool PlainVerify(const std::wstring& path) {
+  WINTRUST_FILE_INFO file = {};
+  file.cbStruct = sizeof file;
+  file.pcwszFilePath = path.c_str();
+  WINTRUST_DATA data = {};
+  data.cbStruct = sizeof data;
+  data.dwUIChoice = WTD_UI_NONE;
+  data.fdwRevocationChecks = WTD_REVOKE_NONE;
+  data.dwUnionChoice = WTD_CHOICE_FILE;
+  data.pFile = &file;
+  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  return WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data) == 0;
+}
+
 struct PlainJob {
   HWND window;
   std::wstring url;
@@ -49,7 +67,9 @@ struct PlainJob {
 DWORD WINAPI PlainLoop(LPVOID parameter) {
   const std::unique_ptr<PlainJob> job(static_cast<PlainJob*>(parameter));
   const HINTERNET root = InternetOpenW(L"bench", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-  const HINTERNET url = InternetOpenUrlW(root, job->url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0);
+  // The worker's flags: INTERNET_FLAG_RELOAD alone would also write the whole body to INetCache.
+  const HINTERNET url = InternetOpenUrlW(root, job->url.c_str(), nullptr, 0,
+                                         INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
   const HANDLE file = CreateFileW(job->file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!root || !url || file == INVALID_HANDLE_VALUE) return 1;
@@ -64,7 +84,7 @@ DWORD WINAPI PlainLoop(LPVOID parameter) {
   CloseHandle(file);
   InternetCloseHandle(url);
   InternetCloseHandle(root);
-  g_completed = !job->verify || pki::IsTrustedSetupAt(job->file);
+  g_completed = !job->verify || PlainVerify(job->file);
   return 0;
 }
 
@@ -80,7 +100,7 @@ int wmain(int argc, wchar_t** argv) {
   QueryPerformanceCounter(&start);
   DWORD code = standin::kNotStarted;
   if (mode == L"verify") {
-    const bool trusted = pki::IsTrustedSetupAt(argv[2]);
+    const bool trusted = PlainVerify(argv[2]);
     QueryPerformanceCounter(&end);
     std::printf("seconds=%.3f\ntrusted=%d\n",
                 static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart,

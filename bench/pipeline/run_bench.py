@@ -1,14 +1,17 @@
 #!/usr/bin/python3
 """The install pipeline's figures, against the local vendor simulator and really signed setups.
 
-1. Click to full setup started, with the real program: for each size, the phases (manifest,
-   HEAD, transfer with the launch copy written beside the cache, check, start) and the wizard's
-   longest wait for an answer to SendMessageTimeout while it all runs.
-2. The download worker against a plain loop with the same 4096-byte reads, file writes, one post
-   per block and one signature check of the file, alternating, with the ratio of the medians;
-   the same for the peak working set.
+1. Click to finished page, with the real program: for each size, the phases (manifest, HEAD,
+   transfer with the launch copy written beside the cache, check and start, the full setup's
+   progress to the finished page) and the wizard's longest wait for an answer to
+   SendMessageTimeout from the click until the finished page is shown.
+2. The download worker against the fair floor: a plain loop with the worker's WinINet flags
+   (RELOAD | NO_CACHE_WRITE), the same 4096-byte reads, file writes, one post per block and one
+   plain WinVerifyTrust of the file; alternating ABBA, for each size, with min / median / max,
+   the ratio of the medians for time and peak working set, and what each side left in WinINet's
+   INetCache (must be 0; it is emptied after every run).
 
-usage: run_bench.py <win32 build dir> [--sizes 100,1024] [--rounds 3] [--loop-mib 100]
+usage: run_bench.py <win32 build dir> [--sizes 100,1024] [--rounds 4] [--loop-sizes 100,1024]
 """
 
 import argparse
@@ -51,6 +54,33 @@ def clear_cache(build):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def inet_cache_folders(build):
+    return glob.glob(os.path.join(build, "wineprefix", "drive_c", "users", "*", "AppData",
+                                  "Local", "Microsoft", "Windows", "INetCache"))
+
+
+def inet_cache_bytes(build):
+    total = 0
+    for folder in inet_cache_folders(build):
+        for root, _, files in os.walk(folder):
+            for name in files:
+                try:
+                    total += os.path.getsize(os.path.join(root, name))
+                except OSError:
+                    pass
+    return total
+
+
+def clear_inet_cache(build):
+    for folder in inet_cache_folders(build):
+        for entry in os.listdir(folder):
+            path = os.path.join(folder, entry)
+            if os.path.isdir(path):
+                shutil.rmtree(path, ignore_errors=True)
+            else:
+                os.unlink(path)
+
+
 def run(*args):
     return phwine.probe(BENCH, *args, timeout=3600)
 
@@ -60,15 +90,17 @@ def spread(values, fmt="%.2f"):
                                             fmt % max(values))
 
 
-def click_to_start(build, setup, tmp):
+def click_to_finish(build, setup, tmp):
     """One installation with the real program, started without the trace capture (a debugger
-    would slow every trace line down); the phases come from the simulators' own logs."""
+    would slow every trace line down), from the click to the finished page; the phases come
+    from the simulators' own logs."""
     log = os.path.join(tmp, "sim.jsonl")
     if os.path.exists(log):
         os.unlink(log)
     config = os.path.join(tmp, "sim.cfg")
     with open(config, "w") as f:
-        f.write("progress =\nfinish = false\nfind_timeout_ms = 0\nwait_ms = 0\n")
+        f.write("progress = 60, 80, 100\ninterval_ms = 0\nfinish = true\n"
+                "find_timeout_ms = 10000\nwait_ms = 600000\n")
     env = dict(phwine.env(), PH_FULLSETUP_LOG=phwine.winpath(log),
                PH_FULLSETUP_CONFIG=phwine.winpath(config))
     clear_cache(build)
@@ -90,14 +122,19 @@ def click_to_start(build, setup, tmp):
                 phwine.xdotool("click", "1")
                 time.sleep(1.0)  # past the wizard's own 500 ms pause after the click
                 with phwine.pinging(wizard.CLASS, wizard.TITLE, 30000) as pipeline:
-                    started = None
-                    while started is None and time.time() - clicked < 1800:
+                    started = finished = None
+                    while finished is None and time.time() - clicked < 1800:
                         now = time.time()
                         for r in server.requests():
                             seen.setdefault((r.get("method"), r.get("path")), (r.get("time"), now))
-                        if any(e.get("event") == "start" for e in read_events(log)):
+                        events = [e.get("event") for e in read_events(log)]
+                        if started is None and "start" in events:
                             started = now
+                        if "finished" in events:
+                            finished = now
                         time.sleep(0.01)
+                    # The finished message is posted: the page is shown once the wizard takes it.
+                    time.sleep(0.5)
         finally:
             os.killpg(program.pid, 9)
             program.wait()
@@ -106,7 +143,8 @@ def click_to_start(build, setup, tmp):
     head = seen[("HEAD", setup_path)][0]
     get, last_byte = seen[("GET", setup_path)]
     phases = {"manifest": head - clicked, "head": get - head, "transfer": last_byte - get,
-              "start": started - last_byte, "total": started - clicked}
+              "start": started - last_byte, "finish": finished - started,
+              "total": finished - clicked}
     return phases, whole, pipeline
 
 
@@ -118,12 +156,55 @@ def pki_dir(build):
     return os.path.join(build, "pki")
 
 
+def worker_against_floor(build, tmp, mib, rounds):
+    """Alternating ABBA rounds of the worker and the fair floor over one signed setup."""
+    setup = signed_setup(build, tmp, mib)
+    size = os.path.getsize(setup)
+    # On the prefix's drive, as the worker's cache and copy are.
+    target = os.path.join(build, "wineprefix", "drive_c", "plain-bench.bin")
+    figures = {"worker": {"s": [], "ws": [], "cache": []}, "floor": {"s": [], "ws": [], "cache": []}}
+
+    def one(side):
+        clear_cache(build)
+        clear_inet_cache(build)
+        if side == "worker":
+            r = run("worker", url(build))
+        else:
+            r = run("plain", url(build), "C:\\plain-bench.bin", "verify")
+            os.unlink(target)
+        assert r["completed"] == "1", (side, r)
+        figures[side]["s"].append(float(r["seconds"]))
+        figures[side]["ws"].append(int(r["peak_working_set_kib"]))
+        figures[side]["cache"].append(inet_cache_bytes(build))
+        clear_inet_cache(build)
+
+    with VendorSim(pki_dir(build), routes={"/dl/setup.exe": {"body_file": setup}},
+                   port=phwine.server_port(build), lifetime=7200):
+        for round_number in range(rounds):
+            order = ("worker", "floor") if round_number % 2 == 0 else ("floor", "worker")
+            for side in order:
+                one(side)
+    clear_cache(build)
+    os.unlink(setup)
+    w, f = figures["worker"], figures["floor"]
+    print("worker vs fair floor, %d MiB (%d bytes), %d rounds alternating ABBA:" % (
+        mib, size, rounds))
+    print("  worker seconds  %s" % spread(w["s"]))
+    print("  floor  seconds  %s" % spread(f["s"]))
+    print("  time ratio (medians) %.3f" % (statistics.median(w["s"]) / statistics.median(f["s"])))
+    print("  worker peak working set KiB %s" % spread(w["ws"], "%d"))
+    print("  floor  peak working set KiB %s" % spread(f["ws"], "%d"))
+    print("  peak working set ratio (medians) %.3f" % (statistics.median(w["ws"]) /
+                                                      statistics.median(f["ws"])))
+    print("  INetCache bytes after each run: worker %s, floor %s" % (w["cache"], f["cache"]))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
-    parser.add_argument("--sizes", default="100,1024")
-    parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--loop-mib", type=int, default=100)
+    parser.add_argument("--sizes", default="100,1024", help="MiB, click to finished page")
+    parser.add_argument("--rounds", type=int, default=4)
+    parser.add_argument("--loop-sizes", default="100,1024", help="MiB, worker against the floor")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     os.environ.setdefault("PH_SOURCE_DIR", SOURCE_DIR)
@@ -133,49 +214,28 @@ def main():
     try:
         for mib in [int(m) for m in args.sizes.split(",") if m]:
             setup = signed_setup(build, tmp, mib)
-            phases, whole, pipeline = click_to_start(build, setup, tmp)
+            clear_inet_cache(build)
+            phases, whole, pipeline = click_to_finish(build, setup, tmp)
+            cached = inet_cache_bytes(build)
+            clear_inet_cache(build)
             check = float(run("verify", phwine.winpath(setup))["seconds"])
-            print("click to full setup started, %d MiB: %.2f s" % (mib, phases["total"]))
+            print("click to finished page, %d MiB: %.2f s" % (mib, phases["total"]))
             print("  manifest (with the 500 ms pause) %.2f, HEAD %.2f, transfer with the copy "
-                  "written beside it %.2f, last byte to started (check, start) %.2f; the "
-                  "check alone %.2f" % (phases["manifest"], phases["head"], phases["transfer"],
-                                        phases["start"], check))
-            print("  wizard's longest wait for an answer: %d ms from the click (%d answers), "
-                  "%d ms after its own pause (%d answers), unanswered %d" % (
+                  "written beside it %.2f, last byte to started (check, start) %.2f, started "
+                  "to finished %.2f; one plain WinVerifyTrust alone %.2f" % (
+                      phases["manifest"], phases["head"], phases["transfer"], phases["start"],
+                      phases["finish"], check))
+            print("  wizard's longest wait for an answer: %d ms from the click to the finished "
+                  "page (%d answers), %d ms after its own pause (%d answers), unanswered %d" % (
                       whole.get("longest_ms", -1), whole.get("answered", -1),
                       pipeline.get("longest_ms", -1), pipeline.get("answered", -1),
                       whole.get("unanswered", 0) + pipeline.get("unanswered", 0)))
+            print("  INetCache bytes left by the program: %d" % cached)
             os.unlink(setup)
-
-        setup = signed_setup(build, tmp, args.loop_mib)
-        size = os.path.getsize(setup)
-        worker_s, plain_s, worker_ws, plain_ws = [], [], [], []
-        with VendorSim(pki_dir(build), routes={"/dl/setup.exe": {"body_file": setup}}, port=phwine.server_port(build),
-                       lifetime=3600):
-            for _ in range(args.rounds):
-                clear_cache(build)
-                w = run("worker", url(build))
-                assert w["completed"] == "1", w
-                worker_s.append(float(w["seconds"]))
-                worker_ws.append(int(w["peak_working_set_kib"]))
-                # On the prefix's drive, as the worker's cache and copy are.
-                target = os.path.join(build, "wineprefix", "drive_c", "plain-bench.bin")
-                p = run("plain", url(build), "C:\\plain-bench.bin", "verify")
-                assert p["completed"] == "1", p
-                plain_s.append(float(p["seconds"]))
-                plain_ws.append(int(p["peak_working_set_kib"]))
-                os.unlink(target)
-        clear_cache(build)
-        print("worker vs plain loop, %d bytes, %d alternating rounds:" % (size, args.rounds))
-        print("  worker seconds  %s" % spread(worker_s))
-        print("  plain  seconds  %s" % spread(plain_s))
-        print("  time ratio (medians) %.3f" % (statistics.median(worker_s) /
-                                              statistics.median(plain_s)))
-        print("  worker peak working set KiB %s" % spread(worker_ws, "%d"))
-        print("  plain  peak working set KiB %s" % spread(plain_ws, "%d"))
-        print("  peak working set ratio (medians) %.3f" % (statistics.median(worker_ws) /
-                                                          statistics.median(plain_ws)))
+        for mib in [int(m) for m in args.loop_sizes.split(",") if m]:
+            worker_against_floor(build, tmp, mib, args.rounds)
     finally:
+        clear_inet_cache(build)
         shutil.rmtree(tmp, ignore_errors=True)
 
 

@@ -19,7 +19,7 @@
 #include "bench/bench_figures.h"
 #include "kit/core/resource_store.h"
 #include "kit/win32/png_decoder.h"
-#include "kit/win32/wic_decoder.h"
+#include "tools/wic_decoder/wic_decoder.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ bool OpenSkin(const wchar_t* path) {
 using Decoder = std::optional<kit::PixelImage> (*)(const std::vector<uint8_t>&);
 
 Decoder DecoderNamed(const std::wstring& name) {
-  return name == L"wic" ? &kit::DecodeImageWithWic : &kit::DecodeImage;
+  return name == L"wic" ? &wic::DecodeImageWithWic : &kit::DecodeImage;
 }
 
 // Child: microseconds for the first frame's images, as the exit code; 0 on failure.
@@ -131,7 +131,7 @@ int wmain(int argc, wchar_t** argv) {
       }
     }
   }
-  kit::DecodeImageWithWic(files.front());  // loads the libraries before timing
+  wic::DecodeImageWithWic(files.front());  // loads the libraries before timing
   double stbMs = 0, wicMs = 0;
   size_t differing = 0;
   for (const auto& bytes : files) {
@@ -139,7 +139,7 @@ int wmain(int argc, wchar_t** argv) {
     const auto a = kit::DecodeImage(bytes);
     stbMs += Now() - t;
     t = Now();
-    const auto b = kit::DecodeImageWithWic(bytes);
+    const auto b = wic::DecodeImageWithWic(bytes);
     wicMs += Now() - t;
     if (!a || !b || a->width != b->width || a->height != b->height || a->pixels != b->pixels) {
       ++differing;

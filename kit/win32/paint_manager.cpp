@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "kit/core/controls/edit_ui.h"
@@ -37,6 +38,16 @@ Rect ClientRectOf(HWND window) {
   return Rect{rc.left, rc.top, rc.right, rc.bottom};
 }
 
+// The smallest rectangle holding both; an empty one counts as nothing.
+Rect Bounding(const Rect& a, const Rect& b) {
+  if (a.IsEmpty()) return b;
+  if (b.IsEmpty()) return a;
+  return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+              std::max(a.bottom, b.bottom)};
+}
+
+constexpr Rect kEverything{INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2};
+
 }  // namespace
 
 struct CPaintManagerUI::Impl : IWindowHost {
@@ -53,6 +64,9 @@ struct CPaintManagerUI::Impl : IWindowHost {
   std::vector<IMessageFilterUI*> filters;
   bool trackingMouse = false;
   bool shadowStartPosted = false;
+  // The part of the kept frame (the canvas) that no longer shows the model. A paint composes
+  // only that part again; the rest of what it shows is the kept frame, as it is.
+  Rect stale = kEverything;
   // The focus cue shows once the keyboard (or a screen reader) moved the focus, and hides
   // when the mouse does, so that clicking looks as it always did.
   bool focusCue = false;
@@ -75,10 +89,13 @@ struct CPaintManagerUI::Impl : IWindowHost {
   // --- IWindowHost ---
   void Invalidate(const Rect& rc) override {
     if (window == nullptr) return;
+    stale = Bounding(stale, rc);
     const RECT r{rc.left, rc.top, rc.right, rc.bottom};
     ::InvalidateRect(window, &r, FALSE);
   }
-  void LayoutNeeded() override {
+  void LayoutNeeded() override { InvalidateAll(); }
+  void InvalidateAll() {
+    stale = kEverything;
     if (window != nullptr) ::InvalidateRect(window, nullptr, FALSE);
   }
   void FocusChanged(CControlUI* oldFocus, CControlUI* newFocus) override {
@@ -143,14 +160,17 @@ struct CPaintManagerUI::Impl : IWindowHost {
     std::optional<SystemColours> now = ReadHighContrastScheme();
     if (now == highContrast) return;
     highContrast = now;
-    if (window != nullptr) ::InvalidateRect(window, nullptr, FALSE);
+    InvalidateAll();
   }
 
   void EnsureLayout() {
     if (window == nullptr) return;
     const Rect client = ClientRectOf(window);
     const Size size{client.Width(), client.Height()};
-    if (model.IsLayoutNeeded() || size != model.GetClientSize()) model.Layout(size.cx, size.cy);
+    if (model.IsLayoutNeeded() || size != model.GetClientSize()) {
+      model.Layout(size.cx, size.cy);
+      stale = kEverything;
+    }
   }
 
   // The window's outline: rounded by the layout's `roundcorner`, except while maximised.
@@ -177,12 +197,22 @@ struct CPaintManagerUI::Impl : IWindowHost {
     const Rect client = ClientRectOf(window);
     const Rect area =
         Intersect(Rect{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom}, client);
+    if (canvas.Width() != client.Width() || canvas.Height() != client.Height()) {
+      stale = kEverything;
+    }
+    stale = Intersect(stale, client);
     if (!area.IsEmpty() && canvas.Resize(client.Width(), client.Height())) {
-      PaintList ops = model.CollectPaint(area);
-      if (highContrast) ApplyHighContrast(ops, model, *highContrast, highContrastOptions);
-      AddFocusCue(ops, area);
-      Painter(model, images, fonts).Paint(canvas, area, ops);
-      ::GdiFlush();
+      // Uncovered or asked for again with nothing changed: the kept frame is shown as it is.
+      const Rect changed = Intersect(area, stale);
+      if (!changed.IsEmpty()) {
+        PaintList ops = model.CollectPaint(changed);
+        if (highContrast) ApplyHighContrast(ops, model, *highContrast, highContrastOptions);
+        AddFocusCue(ops, changed);
+        Painter(model, images, fonts).Paint(canvas, changed, ops);
+        ::GdiFlush();
+        // What lies outside this paint stays stale (kept whole when it reaches beyond).
+        if (Intersect(stale, changed) == stale) stale = Rect{};
+      }
       ::BitBlt(dc, area.left, area.top, area.Width(), area.Height(), canvas.Dc(), area.left,
                area.top, SRCCOPY);
     }
@@ -247,6 +277,12 @@ struct CPaintManagerUI::Impl : IWindowHost {
       case WM_ERASEBKGND:
         result = 1;
         return true;
+      case WM_SYSCOLORCHANGE:
+      case WM_SETTINGCHANGE:
+      case WM_THEMECHANGED:
+        // Colours the frame was composed with (the focus cue's, the system's) may have changed.
+        InvalidateAll();
+        return false;
       case WM_SIZE:
         if (wParam != SIZE_MINIMIZED) {
           EnsureLayout();
@@ -461,11 +497,9 @@ void CPaintManagerUI::SetDPI(int dpi) {
 
 int CPaintManagerUI::GetScale() const { return m_impl->model.GetScale(); }
 
-void CPaintManagerUI::Invalidate() {
-  if (m_impl->window != nullptr) ::InvalidateRect(m_impl->window, nullptr, FALSE);
-}
+void CPaintManagerUI::Invalidate() { m_impl->InvalidateAll(); }
 void CPaintManagerUI::Invalidate(const RECT& rc) {
-  if (m_impl->window != nullptr) ::InvalidateRect(m_impl->window, &rc, FALSE);
+  m_impl->Invalidate(Rect{rc.left, rc.top, rc.right, rc.bottom});
 }
 
 void CPaintManagerUI::SetKeyButtons(KeyButtons buttons) {

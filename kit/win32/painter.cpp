@@ -23,6 +23,18 @@ std::vector<Rect> RegionRects(HRGN region) {
   return rects;
 }
 
+// Whether the first operation is an opaque, square fill over the whole area: then nothing
+// shows of what lies beneath it, and the area need not be cleared first.
+bool FirstCoversArea(const PaintList& ops, const Rect& area) {
+  if (ops.empty()) return false;
+  const PaintOp& first = ops.front();
+  const auto* fill = std::get_if<FillOp>(&first.op);
+  if (fill == nullptr || (fill->argb >> 24) != 0xFF) return false;
+  if (fill->round.cx > 0 && fill->round.cy > 0) return false;
+  if (first.roundClip.cx > 0 && first.roundClip.cy > 0) return false;
+  return Intersect(Intersect(fill->rect, first.clip), area) == area;
+}
+
 PixelSurface SurfaceOf(const DibCanvas& canvas) {
   return PixelSurface{canvas.Pixels(), canvas.Width(), canvas.Height(), canvas.Width()};
 }
@@ -62,7 +74,7 @@ UniqueRegion MakeRoundRegion(const Rect& rc, Size round) {
 void Painter::Paint(DibCanvas& canvas, const Rect& area, const PaintList& ops) {
   const PixelSurface surface = SurfaceOf(canvas);
   // A fresh buffer is black where nothing paints, as GDI's are.
-  FillArea(surface, area, 0xFF000000u);
+  if (!FirstCoversArea(ops, area)) FillArea(surface, area, 0xFF000000u);
   for (const PaintOp& op : ops) {
     if (const auto* fill = std::get_if<FillOp>(&op.op)) {
       PaintFill(canvas, op, *fill);

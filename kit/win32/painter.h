@@ -17,7 +17,8 @@ class Painter {
   Painter(const WindowModel& model, ImageCache& images, FontCache& fonts)
       : m_model(model), m_images(images), m_fonts(fonts) {}
 
-  // Paints `area` of the buffer: cleared first, then every operation in order.
+  // Paints `area` of the buffer: cleared first (unless its first fill covers it all), then every
+  // operation in order.
   void Paint(DibCanvas& canvas, const Rect& area, const PaintList& ops);
 
  private:

@@ -7,6 +7,7 @@ deterministic, so the committed files are exactly what this script produces.
 """
 import os
 import sys
+from concurrent.futures import ThreadPoolExecutor
 
 import artwork
 from png_writer import encode_png
@@ -14,12 +15,17 @@ from png_writer import encode_png
 
 def skin_images():
     """(member name, PNG bytes) of every image of the skin, in a fixed order."""
+    pictures = []
     for name, base_w, base_h, draw in artwork.CONTROL_IMAGES:
         for scale in artwork.SCALES:
             size = (artwork.scaled_size(base_w, scale), artwork.scaled_size(base_h, scale))
-            yield "img/" + artwork.variant_name(name, scale), encode_png(draw(size))
+            pictures.append(("img/" + artwork.variant_name(name, scale), draw(size), True))
     # The shadow has no variants: the kit draws its nine-grid corners at their pixel size.
-    yield artwork.SHADOW_MEMBER, encode_png(artwork.shadow_tile(), srgb=False)
+    pictures.append((artwork.SHADOW_MEMBER, artwork.shadow_tile(), False))
+    # zopfli takes seconds for the banner's larger variants: they are packed side by side.
+    with ThreadPoolExecutor(max_workers=3) as pool:
+        encoded = pool.map(lambda picture: encode_png(picture[1], srgb=picture[2]), pictures)
+        return [(member, data) for (member, _, _), data in zip(pictures, encoded)]
 
 
 def main(argv):

@@ -1,13 +1,15 @@
 """Lists the program's static imports (objdump -p) and fails on any DLL outside the allow-list:
 an elevated program started from a download folder must import only DLLs that Windows takes
-from its KnownDLLs, never from the program's folder."""
+from its KnownDLLs, never from the program's folder. shell32 and shlwapi are KnownDLLs too, but
+loaded only when first needed (their load is a visible part of the start-up): they must not be
+static imports either."""
 
 import re
 import subprocess
 import sys
 
 ALLOWED = {
-    "kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "shlwapi.dll",
+    "kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll",
     "ole32.dll", "oleaut32.dll", "comdlg32.dll", "msvcrt.dll", "imm32.dll", "rpcrt4.dll",
 }
 

@@ -10,7 +10,7 @@
 
 #include "kit/core/zip_archive.h"
 #include "kit/win32/png_decoder.h"
-#include "kit/win32/wic_decoder.h"
+#include "tools/wic_decoder/wic_decoder.h"
 
 #ifndef KIT_FIXTURE_ZIP
 #error KIT_FIXTURE_ZIP names the test archive
@@ -49,7 +49,7 @@ TEST_F(PngDecoderTest, GivesTheSystemCodecsPixelsForEverySkinImage) {
   for (const auto& [name, bytes] : images) {
     SCOPED_TRACE(name);
     const std::optional<kit::PixelImage> ours = kit::DecodeImage(bytes);
-    const std::optional<kit::PixelImage> system = kit::DecodeImageWithWic(bytes);
+    const std::optional<kit::PixelImage> system = wic::DecodeImageWithWic(bytes);
     ASSERT_TRUE(ours.has_value());
     ASSERT_TRUE(system.has_value());
     EXPECT_EQ(ours->width, system->width);

@@ -115,6 +115,39 @@ TEST_F(KitWindowTest, PaintsFillsImagesTextAndBlendedColours) {
   EXPECT_EQ(ClientPixel(hwnd, 80, 50), 0xFFFFFFu);
 }
 
+// The window keeps its last frame: what it shows again is that frame, with only what changed in
+// the model composed anew.
+TEST_F(KitWindowTest, RepaintShowsTheKeptFrameWithWhatChanged) {
+  // Something outside the kit draws over the whole client area.
+  RECT client{};
+  ::GetClientRect(hwnd, &client);
+  const HDC dc = ::GetDC(hwnd);
+  ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+  ::ReleaseDC(hwnd, dc);
+  // Nothing changed in the model: the kept frame comes back as it was.
+  ::InvalidateRect(hwnd, nullptr, FALSE);
+  ::UpdateWindow(hwnd);
+  EXPECT_EQ(ClientPixel(hwnd, 10, 190), 0xFFFFFFu);
+  EXPECT_EQ(ClientPixel(hwnd, 85, 75), 0x1C91FFu);
+  EXPECT_EQ(ClientPixel(hwnd, 20, 57), 0x333333u);
+  EXPECT_EQ(ClientPixel(hwnd, 100, 100), 0xD8D8D8u);
+  // One control changes: it shows its new state, the rest stays.
+  auto* box = dynamic_cast<kit::COptionUI*>(window.Find(L"chk"));
+  ASSERT_NE(box, nullptr);
+  box->Selected(true);
+  ::UpdateWindow(hwnd);
+  EXPECT_EQ(ClientPixel(hwnd, 22, 58), 0x2393FFu) << std::hex << ClientPixel(hwnd, 22, 58);
+  EXPECT_EQ(ClientPixel(hwnd, 85, 75), 0x1C91FFu);
+  // Painted over once more, then asked for as a whole: the new state is part of the kept frame.
+  const HDC again = ::GetDC(hwnd);
+  ::FillRect(again, &client, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+  ::ReleaseDC(hwnd, again);
+  ::InvalidateRect(hwnd, nullptr, FALSE);
+  ::UpdateWindow(hwnd);
+  EXPECT_EQ(ClientPixel(hwnd, 22, 58), 0x2393FFu);
+  EXPECT_EQ(ClientPixel(hwnd, 10, 190), 0xFFFFFFu);
+}
+
 TEST_F(KitWindowTest, CheckBoxClickNotifiesClickWithTheOldStateThenSelectChanged) {
   ASSERT_TRUE(ClickAt(hwnd, 28, 58));
   ASSERT_TRUE(PumpUntil([&] { return window.events.size() >= 2; }));

@@ -1,4 +1,4 @@
-#include "kit/win32/wic_decoder.h"
+#include "tools/wic_decoder/wic_decoder.h"
 
 #include <wincodec.h>
 #include <windows.h>
@@ -7,7 +7,7 @@
 
 #include "kit/win32/handles.h"
 
-namespace kit {
+namespace wic {
 namespace {
 
 constexpr UINT kMaxImageSide = 16384;
@@ -28,24 +28,24 @@ IWICImagingFactory* ProcessFactory() {
 
 }  // namespace
 
-std::optional<PixelImage> DecodeImageWithWic(const std::vector<uint8_t>& bytes) {
+std::optional<kit::PixelImage> DecodeImageWithWic(const std::vector<uint8_t>& bytes) {
   if (bytes.empty() || bytes.size() > std::numeric_limits<DWORD>::max()) return std::nullopt;
   IWICImagingFactory* factory = ProcessFactory();
   if (factory == nullptr) return std::nullopt;
-  ComPtr<IWICStream> stream;
+  kit::ComPtr<IWICStream> stream;
   if (FAILED(factory->CreateStream(stream.put())) ||
       FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()),
                                           static_cast<DWORD>(bytes.size())))) {
     return std::nullopt;
   }
-  ComPtr<IWICBitmapDecoder> decoder;
+  kit::ComPtr<IWICBitmapDecoder> decoder;
   if (FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand,
                                               decoder.put()))) {
     return std::nullopt;
   }
-  ComPtr<IWICBitmapFrameDecode> frame;
+  kit::ComPtr<IWICBitmapFrameDecode> frame;
   if (FAILED(decoder->GetFrame(0, frame.put()))) return std::nullopt;
-  ComPtr<IWICFormatConverter> converter;
+  kit::ComPtr<IWICFormatConverter> converter;
   if (FAILED(factory->CreateFormatConverter(converter.put())) ||
       FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppPBGRA,
                                    WICBitmapDitherTypeNone, nullptr, 0.0,
@@ -57,7 +57,7 @@ std::optional<PixelImage> DecodeImageWithWic(const std::vector<uint8_t>& bytes) 
       width > kMaxImageSide || height > kMaxImageSide) {
     return std::nullopt;
   }
-  PixelImage image;
+  kit::PixelImage image;
   image.width = static_cast<int>(width);
   image.height = static_cast<int>(height);
   image.pixels.resize(static_cast<size_t>(width) * height);
@@ -76,4 +76,4 @@ std::optional<PixelImage> DecodeImageWithWic(const std::vector<uint8_t>& bytes) 
   return image;
 }
 
-}  // namespace kit
+}  // namespace wic
