@@ -280,7 +280,9 @@ struct CPaintManagerUI::Impl : IWindowHost {
       case WM_SYSCOLORCHANGE:
       case WM_SETTINGCHANGE:
       case WM_THEMECHANGED:
-        // Colours the frame was composed with (the focus cue's, the system's) may have changed.
+        // The scheme may have turned on or off, and colours the frame was composed with (the
+        // focus cue's, the system's) may have changed: drawn anew, no restart.
+        ReadScheme();
         InvalidateAll();
         return false;
       case WM_SIZE:
@@ -345,11 +347,6 @@ struct CPaintManagerUI::Impl : IWindowHost {
           model.OnKeyDown(Key::Tab, ::GetKeyState(VK_SHIFT) < 0);
           return token.expired();
         }
-        return false;
-      case WM_SETTINGCHANGE:
-      case WM_SYSCOLORCHANGE:
-        // The scheme turned on or off, or its colours changed: drawn anew, no restart.
-        ReadScheme();
         return false;
       case WM_GETOBJECT:
         return accessibility->AnswerGetObject(wParam, lParam, result);
