@@ -11,6 +11,7 @@
 
 #include "app/link_route.h"
 #include "common/com_ptr.h"
+#include "common/system_functions.h"
 #include "common/system_handles.h"
 #include "common/trace.h"
 
@@ -104,7 +105,7 @@ TokenKind CurrentTokenKind() {
 
 void OpenUnelevated(const wchar_t* verb, const std::wstring& address) {
   if (ChooseLinkRoute(CurrentTokenKind()) == LinkRoute::kDirect) {
-    ShellExecuteW(nullptr, verb, address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    sys::ShellExecuteW(nullptr, verb, address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     return;
   }
   ComPtr<IShellDispatch2> shell;

@@ -2,8 +2,7 @@
 // wrapper generated for it below. Some are missing on older systems (GetDpiForMonitor before
 // Windows 8.1, SetDefaultDllDirectories before Windows 8 without KB2533623, the private
 // namespaces before Vista and in Wine 8, which has only a CreateBoundaryDescriptorW that makes
-// none); RtlGetVersion is
-// declared for drivers only; WinINet, WinTrust and Crypt32 are not KnownDLLs, so a static import
+// none); RtlGetVersion is declared for drivers only; WinINet, WinTrust and Crypt32 are not KnownDLLs, so a static import
 // would let a DLL planted beside the elevated stub be loaded in their place; nor is oleacc, which
 // the kit asks only when a screen reader reads a window. shell32 and shlwapi are loaded when a
 // click (or the first prefill without an earlier folder) needs them, not before the first paint.
