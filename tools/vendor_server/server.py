@@ -89,7 +89,6 @@ AGREEMENT_PAGE = ("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>ç
 FAULTS = ("none", "html404", "no_length", "wrong_length", "extra_bytes", "cut", "slow")
 VALIDATORS = ("both", "etag", "last_modified", "none")
 DEFAULT_STALL_SECONDS = 3600
-RESET_GRACE_SECONDS = 0
 RANGE_PATTERN = re.compile(r"bytes=(\d*)-(\d*)$")
 
 MANIFEST_PATH = "/pixelharbour_version.json"
@@ -444,13 +443,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def _reset(self):
         # An abortive close (RST), as when the network drops, not an orderly end of the body.
-        # It waits until the client has taken the bytes sent: a reset discards what the
-        # client's system still holds unread, and the cut is meant to come after N bytes.
+        # It waits until the client's system has acknowledged the bytes sent: a reset that
+        # overtakes them discards them there, and the cut is meant to come after N bytes.
         sock = self.connection
         deadline = time.monotonic() + 2
         while unacknowledged_bytes(sock) > 0 and time.monotonic() < deadline:
             time.sleep(0.01)
-        time.sleep(RESET_GRACE_SECONDS)
         try:
             sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         except OSError:
