@@ -3,7 +3,8 @@
 // JSON-lines file. The trace goes out through OutputDebugStringW as usual; tests capture it
 // with tracecap.
 //
-//   pipeline_probe fetch <out>                  FetchJsonThread and the DownloadThread it starts
+//   pipeline_probe fetch <out>                  StartPipeline: FetchJsonThread and the
+//                                               DownloadThread it starts, until the run ends
 //   pipeline_probe download <url> <out>         DownloadThread alone
 //   pipeline_probe install <url> <params file> [<swap>] <out>
 //                                               DownloadThread, then StartFullSetup with the
@@ -16,7 +17,8 @@
 //                                               in their place among the posts
 //
 // Lines: {"progress":N} {"complete":"<path>"} {"pause":ms} {"exit":N} {"swapped":B}
-//        {"copy_writable":B} {"launched":"<path>"}
+//        {"copy_writable":B} {"launched":"<path>"} {"stage":N} {"bytes":[KiB,total KiB]}
+//        {"failed":[kind,status],"running":B} (running: IsPipelineRunning as the post arrives)
 #include <windows.h>
 
 #include "common/utf8.h"
@@ -113,10 +115,26 @@ class RecordingStandIn : public standin::Listener {
     Line("{\"complete\":" + fullsetup::JsonQuote(ph::WideToUtf8(payload.path)) + "}");
     if (g_install.active) Launch(payload);
   }
-  bool OnOtherMessage(UINT message, WPARAM wParam, LPARAM) override {
-    if (message != kPauseRecorded) return false;
-    Line("{\"pause\":" + std::to_string(static_cast<unsigned>(wParam)) + "}");
-    return true;
+  bool OnOtherMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+    const std::string w = std::to_string(static_cast<unsigned>(wParam));
+    const std::string l = std::to_string(static_cast<unsigned>(lParam));
+    switch (message) {
+      case kPauseRecorded:
+        Line("{\"pause\":" + w + "}");
+        return true;
+      case WM_PIPELINE_STAGE:
+        Line("{\"stage\":" + w + "}");
+        return true;
+      case WM_DOWNLOAD_BYTES:
+        Line("{\"bytes\":[" + w + "," + l + "]}");
+        return true;
+      case WM_PIPELINE_FAILED:
+        Line("{\"failed\":[" + w + "," + l + "],\"running\":" + JsonBool(ph::IsPipelineRunning()) +
+             "}");
+        return true;
+      default:
+        return false;
+    }
   }
 };
 
@@ -191,9 +209,15 @@ int wmain(int argc, wchar_t** argv) {
   std::optional<ph::ScopedClock> recording;
   if (recordPauses) recording.emplace(recorder);
   if (mode == L"fetch") {
-    const DWORD code = standin::RunPumping(ph::FetchJsonThread, window, kPipelineTimeoutMs);
+    // As the wizard starts a run, so that the run's flag is the real one.
+    const bool started = ph::StartPipeline(window);
+    const DWORD start = GetTickCount();
+    while (ph::IsPipelineRunning() && GetTickCount() - start < kPipelineTimeoutMs) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      standin::PumpPending();
+    }
     WaitForDownloadThread();
-    Line("{\"exit\":" + std::to_string(code) + "}");
+    Line("{\"exit\":" + std::string(started ? "0" : "1") + "}");
   } else if (mode == L"download" && argc == 4) {
     auto* request = new ph::DownloadRequest;
     request->window = window;
