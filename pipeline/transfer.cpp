@@ -516,19 +516,24 @@ class TransferSink final : public AttemptSink {
         m_remoteSize(remoteSize), m_total(remoteSize) {}
 
   // Goes on from a download left unfinished: the bytes on disk are read back through the held
-  // handle into the launch copy (the check of the whole copy decides on them).
-  bool ResumeFrom(EarlierFile& earlier) {
+  // handle into the launch copy (the check of the whole copy decides on them). When they cannot
+  // be, the file is deleted and the transfer starts from the first byte.
+  void ResumeFrom(EarlierFile& earlier) {
     m_file = std::move(earlier.file);
     m_copy = LaunchCopy::Create(m_fileName);
-    if (!m_copy) return false;
-    m_copy->CopyFrom(m_file.file.get());
     LARGE_INTEGER end = {};
-    if (!SetFilePointerEx(m_file.file.get(), end, nullptr, FILE_END)) return false;
+    if (!m_copy || !m_copy->CopyFrom(m_file.file.get()) ||
+        !SetFilePointerEx(m_file.file.get(), end, nullptr, FILE_END)) {
+      DeleteThrough(m_file.file.get());
+      m_file = CheckedFile();
+      m_copy.reset();
+      ForgetPartialDownload();
+      return;
+    }
     m_received = earlier.offset;
     m_total = earlier.record.total;
     m_validator = earlier.record.validator;
     m_resumedFromDisk = true;
-    return true;
   }
 
   // The offset the next attempt asks from (0: the whole file).
@@ -739,7 +744,8 @@ Outcome FailureOf(const TransferSink& sink) {
                     PipelineFailure::kNoConnection);
     case AttemptEnd::kRetryStatus:
     case AttemptEnd::kFinalStatus:
-      return Failed(PipelineFailure::kHttpStatus, sink.status());
+      // As when the transfer cannot be opened: an early failure.
+      return Failed(PipelineFailure::kHttpStatus, sink.status(), kGiveUp);
     case AttemptEnd::kNoFile:
       if (sink.checkedFile().placement == Placement::kRedirected) {
         return GiveUp(kCacheRedirected, PipelineFailure::kCacheUnusable);
@@ -775,11 +781,7 @@ Checked Transfer(HWND window, const CacheFolder& cache, const std::wstring& file
                  const std::wstring& url, DWORD remoteSize, EarlierFile* earlier,
                  Outcome& outcome) {
   TransferSink sink(window, cache, fileName, url, remoteSize);
-  if (earlier && !sink.ResumeFrom(*earlier)) {
-    sink.Discard();
-    outcome = GiveUp(kNoLaunchFolder, PipelineFailure::kBroken);
-    return Checked::kFailed;
-  }
+  if (earlier) sink.ResumeFrom(*earlier);
   RunAttempts(sink, url);
   if (sink.end() != AttemptEnd::kComplete ||
       !IsTransferComplete(true, remoteSize, sink.received())) {

@@ -15,6 +15,10 @@
 //                                               program of the user could do after the check.
 //   pipeline_probe --record-pauses <mode> ...   the pauses are recorded instead of waited,
 //                                               in their place among the posts
+//   pipeline_probe --exit-at-progress N <mode> ...
+//                                               the process ends (ExitProcess 0) as soon as a
+//                                               progress of N or more arrives, as the program
+//                                               does when the user closes it mid-download
 //
 // Lines: {"progress":N} {"complete":"<path>"} {"pause":ms} {"exit":N} {"swapped":B}
 //        {"copy_writable":B} {"launched":"<path>"} {"stage":N} {"bytes":[KiB,total KiB]}
@@ -62,6 +66,7 @@ std::wstring ReadUtf8File(const wchar_t* path) {
 }
 
 FILE* g_out = nullptr;
+int g_exitAtProgress = -1;  // none
 
 void Line(const std::string& json) {
   std::fputs(json.c_str(), g_out);
@@ -110,6 +115,11 @@ class RecordingStandIn : public standin::Listener {
  public:
   void OnProgress(int percent) override {
     Line("{\"progress\":" + std::to_string(percent) + "}");
+    if (g_exitAtProgress >= 0 && percent >= g_exitAtProgress) {
+      Line("{\"exited\":" + std::to_string(percent) + "}");
+      std::fclose(g_out);
+      ExitProcess(0);
+    }
   }
   void OnDownloadComplete(const ph::LaunchPayload& payload) override {
     Line("{\"complete\":" + fullsetup::JsonQuote(ph::WideToUtf8(payload.path)) + "}");
@@ -191,10 +201,19 @@ void WaitForDownloadThread() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  const bool recordPauses = argc > 1 && std::wstring(argv[1]) == L"--record-pauses";
-  if (recordPauses) {
-    --argc;
-    ++argv;
+  bool recordPauses = false;
+  for (;;) {
+    if (argc > 1 && std::wstring(argv[1]) == L"--record-pauses") {
+      recordPauses = true;
+      --argc;
+      ++argv;
+    } else if (argc > 2 && std::wstring(argv[1]) == L"--exit-at-progress") {
+      g_exitAtProgress = _wtoi(argv[2]);
+      argc -= 2;
+      argv += 2;
+    } else {
+      break;
+    }
   }
   if (argc < 3) return 2;
   const std::wstring mode = argv[1];
