@@ -7,6 +7,7 @@ usage: test_transfer_faults.py <pipeline_probe.exe>   (PH_BUILD_DIR names the wi
 """
 
 import os
+import shutil
 import socket
 import subprocess
 import sys
@@ -142,7 +143,13 @@ class ResumeTest(FaultCase):
         for name, between in cases:
             with self.subTest(name):
                 clear_cache()
-                trace, records, requests, _ = self.run_download(slow, "--exit-at-progress", "16")
+                with self.sim({URL_PATH: slow}) as sim:
+                    _, records = run_probe("--exit-at-progress", "16", "download", URL)
+                    # The answer cut off by the exit is logged once the server notices.
+                    deadline = time.monotonic() + 15
+                    while not gets(sim) and time.monotonic() < deadline:
+                        time.sleep(0.2)
+                    requests = gets(sim)
                 self.assertTrue(any("exited" in r for r in records), records[-3:])
                 self.assertEqual(len(requests), 1)
                 partial = self.cached("good.exe")
@@ -240,6 +247,8 @@ class FailureTest(FaultCase):
         for name, route, url, lines, get_count, waits, failed in cases:
             with self.subTest(name):
                 clear_cache()
+                for folder in tp.launch_folders():  # earlier runs' handed-over copies
+                    shutil.rmtree(folder, ignore_errors=True)
                 manifest = {"body": '{"download_url": "%s"}' % url}
                 with self.sim({MANIFEST: manifest, URL_PATH: route}) as sim:
                     trace, records = run_probe("--record-pauses", "fetch")
@@ -349,8 +358,10 @@ class StallTest(FaultCase):
                        "DownloadThread: Resuming at %d bytes." % (2 * BLOCK * (n - 1)), stall_line]
         cases = [
             # name, route, trace after the size, GETs, handed on
-            ("stalls once mid-body", {"body_file": good, "stall_after": at, "stall_seconds": 6,
-                                      "stall_requests": 1},
+            # Paced so that the stalled answer goes on (to the abandoned attempt) while the
+            # next attempt still writes: the file must hold the next attempt's bytes alone.
+            ("stalls once mid-body", {"body_file": good, "stall_after": at, "stall_seconds": 4,
+                                      "stall_requests": 1, "chunk": 16384, "delay": 0.3},
              [stall_line, "DownloadThread: Attempt 2 of 4.",
               "DownloadThread: Resuming at %d bytes." % at], 2, True),
             ("stalls once before answering", {"body_file": good, "stall_before_headers": True,
