@@ -8,7 +8,7 @@
 
 #include "app/main_wnd.h"
 #include "app/process_hardening.h"
-#include "common/system_handles.h"
+#include "app/single_instance.h"
 #include "common/system_library.h"
 #include "kit/win32/dpi.h"
 #include "kit/win32/paint_manager.h"
@@ -27,9 +27,6 @@ namespace {
 constexpr DWORD kWizardStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;  // 0x00CC0000
 constexpr int kWizardCreateWidth = 600;
 constexpr int kWizardCreateHeight = 400;
-
-// Held by the running copy for its whole life. Local to the session, as the window search is.
-constexpr wchar_t kInstanceMutexName[] = L"Local\\Pixelharbour_Install_Mutex";
 
 // The kit copies the bytes and opens the archive before returning, so the resource can be
 // released at once. A skin that does not arrive makes the window's creation fail in the kit.
@@ -60,11 +57,10 @@ void ProbeDirect3D() {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   ph::HardenProcess();
 
-  if (FindWindowW(kWizardWindowClass, kWizardWindowTitle)) return 0;
   // The window search alone races: copies started together all find no window yet. Only the
-  // copy that creates the mutex goes on; the others end as if they had found the window.
-  const ph::KernelHandle instanceMutex(CreateMutexW(nullptr, FALSE, kInstanceMutexName));
-  if (!instanceMutex || GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+  // copy that creates the mutex goes on; the others end, bringing a running wizard forward.
+  ph::SingleInstance singleInstance;
+  if (!singleInstance.ShouldRun()) return 0;
   if (FAILED(CoInitialize(nullptr))) return 0;
 
   kit::CPaintManagerUI::SetInstance(instance);

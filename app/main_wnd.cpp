@@ -10,6 +10,7 @@
 #include "app/accessible_names.h"
 #include "app/prompt_dialogs.h"
 #include "app/system_check.h"
+#include "app/unelevated_open.h"
 #include "app/wizard_sizing.h"
 #include "common/build_settings.h"
 #include "common/clock.h"
@@ -228,7 +229,7 @@ CMainWnd::AppliedSize CMainWnd::ResizeToLogicalHeight(int logicalHeight, bool br
 
 void CMainWnd::OpenAgreementPage() {
   const std::wstring address = std::wstring(L"https://") + settings::kServer + kAgreementPath;
-  ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  OpenUnelevated(L"open", address);
 }
 
 void CMainWnd::RunInstallSequence() {

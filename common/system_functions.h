@@ -1,6 +1,8 @@
 // Every function the program looks up at run time, listed once, each reached through the one
 // wrapper generated for it below. Some are missing on older systems (GetDpiForMonitor before
-// Windows 8.1, SetDefaultDllDirectories before Windows 8 without KB2533623); RtlGetVersion is
+// Windows 8.1, SetDefaultDllDirectories before Windows 8 without KB2533623, the private
+// namespaces before Vista and in Wine 8, which has only a CreateBoundaryDescriptorW that makes
+// none); RtlGetVersion is
 // declared for drivers only; WinINet, WinTrust and Crypt32 are not KnownDLLs, so a static import
 // would let a DLL planted beside the elevated stub be loaded in their place; nor is oleacc, which
 // the kit asks only when a screen reader reads a window.
@@ -29,6 +31,12 @@ constexpr LONG kStatusProcedureNotFound = static_cast<LONG>(0xC000007AL);
 #define PH_SYSTEM_FUNCTIONS(X)                                                                 \
   X(MappedSystemLibrary, L"kernel32.dll", SetDefaultDllDirectories, FALSE)                     \
   X(MappedSystemLibrary, L"ntdll.dll", RtlGetVersion, kStatusProcedureNotFound)                \
+  X(MappedSystemLibrary, L"kernel32.dll", CreateBoundaryDescriptorW, nullptr)                  \
+  X(MappedSystemLibrary, L"kernel32.dll", AddSIDToBoundaryDescriptor, FALSE)                   \
+  X(MappedSystemLibrary, L"kernel32.dll", DeleteBoundaryDescriptor, void())                    \
+  X(MappedSystemLibrary, L"kernel32.dll", CreatePrivateNamespaceW, nullptr)                    \
+  X(MappedSystemLibrary, L"kernel32.dll", OpenPrivateNamespaceW, nullptr)                      \
+  X(MappedSystemLibrary, L"kernel32.dll", ClosePrivateNamespace, FALSE)                        \
   X(LoadSystemLibrary, L"shcore.dll", GetDpiForMonitor, HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)) \
   X(LoadSystemLibrary, L"wininet.dll", InternetOpenW, nullptr)                                 \
   X(LoadSystemLibrary, L"wininet.dll", InternetOpenUrlW, nullptr)                              \
@@ -44,22 +52,8 @@ constexpr LONG kStatusProcedureNotFound = static_cast<LONG>(0xC000007AL);
   X(LoadSystemLibrary, L"wintrust.dll", WTHelperProvDataFromStateData, nullptr)                \
   X(LoadSystemLibrary, L"wintrust.dll", WTHelperGetProvSignerFromChain, nullptr)               \
   X(LoadSystemLibrary, L"crypt32.dll", CertGetNameStringW, 0)                                  \
-  X(LoadSystemLibrary, L"crypt32.dll", CertVerifyTimeValidity, 1)                              \
   X(LoadSystemLibrary, L"crypt32.dll", CryptEncodeObjectEx, FALSE)                             \
   X(LoadSystemLibrary, L"crypt32.dll", CryptHashCertificate2, FALSE)                          \
-  X(LoadSystemLibrary, L"crypt32.dll", CryptDecodeObjectEx, FALSE)                             \
-  X(LoadSystemLibrary, L"crypt32.dll", CryptMsgOpenToDecode, nullptr)                          \
-  X(LoadSystemLibrary, L"crypt32.dll", CryptMsgUpdate, FALSE)                                  \
-  X(LoadSystemLibrary, L"crypt32.dll", CryptMsgGetParam, FALSE)                                \
-  X(LoadSystemLibrary, L"crypt32.dll", CryptMsgControl, FALSE)                                 \
-  X(LoadSystemLibrary, L"crypt32.dll", CryptMsgClose, FALSE)                                   \
-  X(LoadSystemLibrary, L"crypt32.dll", CertOpenStore, nullptr)                                 \
-  X(LoadSystemLibrary, L"crypt32.dll", CertCloseStore, FALSE)                                  \
-  X(LoadSystemLibrary, L"crypt32.dll", CertGetSubjectCertificateFromStore, nullptr)            \
-  X(LoadSystemLibrary, L"crypt32.dll", CertFreeCertificateContext, FALSE)                      \
-  X(LoadSystemLibrary, L"crypt32.dll", CertFindExtension, nullptr)                             \
-  X(LoadSystemLibrary, L"crypt32.dll", CertGetCertificateChain, FALSE)                         \
-  X(LoadSystemLibrary, L"crypt32.dll", CertFreeCertificateChain, void())                       \
   X(LoadSystemLibrary, L"oleacc.dll", LresultFromObject, static_cast<LRESULT>(E_NOTIMPL))      \
   X(LoadSystemLibrary, L"oleacc.dll", CreateStdAccessibleObject, E_NOTIMPL)
 

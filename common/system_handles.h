@@ -1,6 +1,6 @@
-// Owners for the system's handles (the kernel's, the registry's, the shell's, WinINet's): each
-// closes its handle exactly once. The UI kit keeps the owners of its GDI and window handles in
-// kit/win32/handles.h, so that it stands alone.
+// Owners for the system's handles (the kernel's, the registry's, the shell's, WinINet's,
+// CryptoAPI's): each closes its handle exactly once. The UI kit keeps the owners of its GDI and
+// window handles in kit/win32/handles.h, so that it stands alone.
 #pragma once
 
 #include <windows.h>
@@ -45,5 +45,33 @@ struct InternetHandleTraits : NullIsInvalid<HINTERNET> {
   static void Close(Handle h) { sys::InternetCloseHandle(h); }
 };
 using InternetHandle = UniqueHandle<InternetHandleTraits>;
+
+// CryptoAPI's (advapi32) providers and hashes are plain numbers, 0 on failure. A hash is
+// destroyed before the provider it was made with.
+struct CryptProviderTraits {
+  using Handle = HCRYPTPROV;
+  static Handle Invalid() { return 0; }
+  static void Close(Handle h) { ::CryptReleaseContext(h, 0); }
+};
+using CryptProvider = UniqueHandle<CryptProviderTraits>;
+
+struct CryptHashTraits {
+  using Handle = HCRYPTHASH;
+  static Handle Invalid() { return 0; }
+  static void Close(Handle h) { ::CryptDestroyHash(h); }
+};
+using CryptHash = UniqueHandle<CryptHashTraits>;
+
+// Boundary descriptors and private namespaces, whose functions are looked up at run time. A
+// namespace is closed without destroying it: other copies of the boundary may still use it.
+struct BoundaryDescriptorTraits : NullIsInvalid<HANDLE> {
+  static void Close(Handle h) { sys::DeleteBoundaryDescriptor(h); }
+};
+using BoundaryDescriptor = UniqueHandle<BoundaryDescriptorTraits>;
+
+struct PrivateNamespaceTraits : NullIsInvalid<HANDLE> {
+  static void Close(Handle h) { sys::ClosePrivateNamespace(h, 0); }
+};
+using PrivateNamespace = UniqueHandle<PrivateNamespaceTraits>;
 
 }  // namespace ph

@@ -1,6 +1,6 @@
 // Owners for Windows handles: each closes its handle exactly once. A handle type is described by
-// traits with `Handle`, `Invalid()` (the value a failed call returns) and `Close(h)`; null is
-// never closed either.
+// traits with `Handle`, `Invalid()` (the value a failed call returns) and `Close(h)`; a null
+// handle (or 0, for the handles that are plain numbers) is never closed either.
 #pragma once
 
 #include <utility>
@@ -37,7 +37,7 @@ class UniqueHandle {
   }
 
  private:
-  static bool IsValid(Handle h) { return h != nullptr && h != Traits::Invalid(); }
+  static bool IsValid(Handle h) { return h != Handle() && h != Traits::Invalid(); }
   Handle m_handle = Traits::Invalid();
 };
 

@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 
 #include "common/trace.h"
+#include "location/folder_security.h"
 #include "location/install_location.h"
 #include "location/install_path_resolution.h"
 
@@ -14,6 +15,10 @@ namespace {
 class Win32LocationPlatform final : public LocationPlatform {
  public:
   std::wstring RegistryInstallDir() override { return ReadRegistryInstallDir(); }
+
+  bool IsSafeForElevatedInstall(const std::wstring& folder) override {
+    return IsFolderSafeForElevatedInstall(folder);
+  }
 
   bool IsRelativePath(const std::wstring& path) override { return PathIsRelativeW(path.c_str()) != FALSE; }
 

@@ -5,8 +5,15 @@
 
 namespace ph {
 
-std::wstring PrefillInstallPath(LocationPlatform& platform) {
+std::wstring TrustedRegistryInstallDir(LocationPlatform& platform) {
   std::wstring registry = platform.RegistryInstallDir();
+  if (registry.empty() || platform.IsSafeForElevatedInstall(registry)) return registry;
+  platform.Trace(TraceLine(trace_lead::kRegistryUnsafe, registry));
+  return std::wstring();
+}
+
+std::wstring PrefillInstallPath(LocationPlatform& platform) {
+  std::wstring registry = TrustedRegistryInstallDir(platform);
   if (!registry.empty()) return registry;
   if (std::optional<std::wstring> programFiles = platform.ProgramFilesFolder()) {
     return *programFiles + kProductSuffix;
@@ -27,7 +34,7 @@ std::wstring ResolveInstallPath(const std::wstring& editText, LocationPlatform& 
   std::wstring result;
   if (userPath.empty()) {
     // The registry and default folders are taken as they stand: no product folder appended.
-    const std::wstring registry = platform.RegistryInstallDir();
+    const std::wstring registry = TrustedRegistryInstallDir(platform);
     if (registry.empty()) {
       result = kDefaultInstallDir;
       platform.Trace(TraceLine(trace_lead::kUseDefault, result));
@@ -52,7 +59,7 @@ std::wstring ResolveInstallPath(const std::wstring& editText, LocationPlatform& 
   platform.Trace(TraceLine(trace_lead::kCreateFailed, result, first.error));
 
   // Asked again even when the failed folder was the registry's: the value is read afresh.
-  const std::wstring registry = platform.RegistryInstallDir();
+  const std::wstring registry = TrustedRegistryInstallDir(platform);
   if (registry.empty()) {
     result = kDefaultInstallDir;
     platform.Trace(TraceLine(trace_lead::kNoRegistryUseDefault, result));

@@ -18,6 +18,9 @@ class LocationPlatform {
   virtual ~LocationPlatform() = default;
   // The earlier installation's folder, empty when there is none; traces its own lines.
   virtual std::wstring RegistryInstallDir() = 0;
+  // Whether an elevated install may go into the folder: nobody but the machine's
+  // administrators can change it or, before it exists, its nearest existing parent.
+  virtual bool IsSafeForElevatedInstall(const std::wstring& folder) = 0;
   virtual bool IsRelativePath(const std::wstring& path) = 0;
   // Creates the folder with its missing parents.
   virtual FolderCreation CreateFolder(const std::wstring& path) = 0;
@@ -26,6 +29,10 @@ class LocationPlatform {
   // Writes one finished trace line.
   virtual void Trace(const std::wstring& line) = 0;
 };
+
+// The registry's folder when it is safe for an elevated install; otherwise (traced) none, as if
+// the value were missing: anyone may write HKCU, so the value alone decides nothing.
+std::wstring TrustedRegistryInstallDir(LocationPlatform& platform);
 
 // The text the path edit starts with: the registry folder exactly as stored, else the Program
 // Files folder followed by "\Pixelharbour", else (no Program Files folder) the default folder.

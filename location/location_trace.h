@@ -15,6 +15,7 @@ namespace trace_lead {
 inline constexpr wchar_t kRegOpenFailed[] = L"[DEBUG] RegOpenKeyEx 失败，错误码: ";
 inline constexpr wchar_t kRegQueryFailed[] = L"[DEBUG] RegQueryValueEx 失败，错误码: ";
 inline constexpr wchar_t kRegRead[] = L"[DEBUG] 从注册表读取到 InstallDir: ";
+inline constexpr wchar_t kRegistryUnsafe[] = L"[DEBUG] 注册表路径可被非管理员更改，不予采用: ";
 inline constexpr wchar_t kUserPath[] = L"[DEBUG] 用户输入路径: ";
 inline constexpr wchar_t kNotAbsolute[] = L"[DEBUG] 用户输入的路径不是绝对路径: ";
 inline constexpr wchar_t kUseDefault[] = L"[DEBUG] 使用默认路径: ";

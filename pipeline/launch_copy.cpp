@@ -6,7 +6,6 @@
 #include <array>
 
 #include "pipeline/cache_folder.h"
-#include "pipeline/file_digest.h"
 #include "pipeline/transfer_rules.h"
 #include "pipeline/trust.h"
 
@@ -17,6 +16,7 @@ namespace {
 // Small: the copy is written beside a transfer of 4 KiB blocks, whose memory use it must not
 // raise much.
 constexpr std::size_t kStagedBytes = 32 * 1024;
+constexpr DWORD kCopyBlockBytes = 64 * 1024;
 
 constexpr int kNameAttempts = 4;
 
@@ -204,9 +204,21 @@ bool LaunchCopy::Restart() {
 }
 
 std::optional<Sha256Digest> LaunchCopy::CopyFrom(HANDLE source) {
-  return DigestFromStart(source, [this](const char* data, DWORD size) {
-    return Append(data, size);
-  });
+  Sha256Hasher hash;
+  if (!CopyFrom(source, hash)) return std::nullopt;
+  return hash.Finish();
+}
+
+bool LaunchCopy::CopyFrom(HANDLE source, Sha256Hasher& hash) {
+  LARGE_INTEGER start = {};
+  if (!SetFilePointerEx(source, start, nullptr, FILE_BEGIN)) return false;
+  std::vector<char> block(kCopyBlockBytes);
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(source, block.data(), kCopyBlockBytes, &read, nullptr)) return false;
+    if (read == 0) return true;
+    if (!hash.Update(block.data(), read) || !Append(block.data(), read)) return false;
+  }
 }
 
 bool LaunchCopy::SealAndVerify() {

@@ -6,8 +6,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "common/build_settings.h"
 #include "common/clock.h"
@@ -15,7 +13,6 @@
 #include "common/system_handles.h"
 #include "common/trace.h"
 #include "pipeline/cache_folder.h"
-#include "pipeline/file_digest.h"
 #include "pipeline/hand_off.h"
 #include "pipeline/launch_copy.h"
 #include "pipeline/manifest.h"
@@ -454,31 +451,6 @@ EarlierFile LookAtEarlierFile(HWND window, const CacheFolder& cache, const std::
   return earlier;
 }
 
-// The record of a fresh download: its SHA-256 is taken from the cached file on a thread of its
-// own while the signature of the copy is checked, so that the check's time is not spent twice.
-class BackgroundDigest {
- public:
-  explicit BackgroundDigest(HANDLE cached) : m_cached(cached) {
-    try {
-      m_thread = std::thread([this] { m_digest = DigestFromStart(m_cached); });
-    } catch (const std::system_error&) {
-      m_digest = DigestFromStart(m_cached);
-    }
-  }
-  ~BackgroundDigest() {
-    if (m_thread.joinable()) m_thread.join();
-  }
-  std::optional<Sha256Digest> Get() {
-    if (m_thread.joinable()) m_thread.join();
-    return m_digest;
-  }
-
- private:
-  HANDLE m_cached;
-  std::optional<Sha256Digest> m_digest;
-  std::thread m_thread;
-};
-
 // How one attempt of the transfer ended.
 enum class AttemptEnd {
   kComplete,      // the body ended where it should
@@ -521,8 +493,9 @@ class TransferSink final : public AttemptSink {
   void ResumeFrom(EarlierFile& earlier) {
     m_file = std::move(earlier.file);
     m_copy = LaunchCopy::Create(m_fileName);
+    m_hash.emplace();
     LARGE_INTEGER end = {};
-    if (!m_copy || !m_copy->CopyFrom(m_file.file.get()) ||
+    if (!m_copy || !m_copy->CopyFrom(m_file.file.get(), *m_hash) ||
         !SetFilePointerEx(m_file.file.get(), end, nullptr, FILE_END)) {
       DeleteThrough(m_file.file.get());
       m_file = CheckedFile();
@@ -596,6 +569,7 @@ class TransferSink final : public AttemptSink {
       m_end = AttemptEnd::kWriteFailed;
       return false;
     }
+    m_hash->Update(data, size);  // a failed hash costs only the record
     m_received += size;
     if (!m_downloading) {
       m_downloading = true;
@@ -633,6 +607,9 @@ class TransferSink final : public AttemptSink {
   bool hasFile() const { return static_cast<bool>(m_file.file); }
   HANDLE file() const { return m_file.file.get(); }
   std::unique_ptr<LaunchCopy> TakeCopy() { return std::move(m_copy); }
+  // The SHA-256 of the whole file: every block hashed as it was written, after the bytes an
+  // earlier run left, hashed as they were read back.
+  std::optional<Sha256Digest> FinishHash() { return m_hash ? m_hash->Finish() : std::nullopt; }
 
  private:
   // A whole file arrives: the cache file and the launch copy are made (at the first answer
@@ -667,6 +644,7 @@ class TransferSink final : public AttemptSink {
     }
     m_received = 0;
     m_resumedFromDisk = false;
+    m_hash.emplace();
     const std::optional<std::uint64_t> length = QueryContentLength(request);
     m_total = length ? *length : m_remoteSize;
     m_validator = ChooseValidator(QueryText(request, HTTP_QUERY_ETAG).value_or(L""),
@@ -686,6 +664,7 @@ class TransferSink final : public AttemptSink {
   DWORD m_remoteSize;
   CheckedFile m_file;
   std::unique_ptr<LaunchCopy> m_copy;
+  std::optional<Sha256Hasher> m_hash;  // fresh whenever the file starts again
   std::uint64_t m_received = 0;
   std::uint64_t m_total = 0;
   std::wstring m_validator;
@@ -793,20 +772,16 @@ Checked Transfer(HWND window, const CacheFolder& cache, const std::wstring& file
   PostBytes(window, sink.received(), sink.total());  // the last byte
   ForgetPartialDownload();
   std::unique_ptr<LaunchCopy> copy = sink.TakeCopy();
-  BackgroundDigest digest(sink.file());
   PostStage(window, PipelineStage::kVerifying);
   if (!copy->SealAndVerify()) {
-    digest.Get();
     DeleteThrough(sink.file());
     outcome = Failed(PipelineFailure::kUntrusted);
     return sink.resumedFromDisk() ? Checked::kUntrusted : Checked::kFailed;
   }
-  // The full setup can start at once; the record follows when the digest is ready (a run that
-  // ends before has no record, and the next run downloads again).
-  PostDownloadComplete(window, copy->HandOver());
-  if (const std::optional<Sha256Digest> sha256 = digest.Get()) {
+  if (const std::optional<Sha256Digest> sha256 = sink.FinishHash()) {
     WriteVerifiedDownload(VerifiedDownload{url, sink.received(), *sha256});
   }
+  PostDownloadComplete(window, copy->HandOver());
   outcome = Done();
   return Checked::kHandedOver;
 }

@@ -1,13 +1,9 @@
 #include "pipeline/trust.h"
 
-#include <algorithm>
-#include <iterator>
 #include <vector>
 
-#include "common/build_settings.h"
 #include "common/system_functions.h"
 #include "common/system_handles.h"
-#include "pipeline/time_stamp_check.h"
 
 namespace ph {
 
@@ -44,24 +40,33 @@ std::optional<KeyHash> PublicKeyHash(PCCERT_CONTEXT certificate) {
   return hash;
 }
 
-// A time stamp dates the signature, so that it outlives the signer's certificate; without a
-// checked one the signature is judged now. Windows reports a checked time stamp as a counter
-// signer and has built the chain at its time. Wine reports no counter signers (and reads no
-// RFC 3161 stamp) and builds the chain at the file's last-write time, which whoever wrote the
-// file chose: there the stamp is checked here.
-FILETIME SignatureTime(const CRYPT_PROVIDER_SGNR& signer) {
-  if (signer.csCounterSigners > 0) {
-    if (signer.pasCounterSigners && signer.pasCounterSigners[0].dwError == ERROR_SUCCESS) {
-      return signer.sftVerifyAsOf;
-    }
-  } else if (signer.psSigner) {
-    if (const std::optional<FILETIME> stamped = CheckedTimeStampTime(*signer.psSigner)) {
-      return *stamped;
-    }
+std::uint64_t Ticks(FILETIME time) {
+  return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// The validity periods of the first simple chain, the signer's own, from its certificate to
+// the root.
+std::vector<ValidityPeriod> ValidityPeriods(const CERT_CHAIN_CONTEXT& chain) {
+  std::vector<ValidityPeriod> periods;
+  if (chain.cChain == 0 || !chain.rgpChain || !chain.rgpChain[0]) return periods;
+  const CERT_SIMPLE_CHAIN& simple = *chain.rgpChain[0];
+  for (DWORD i = 0; i < simple.cElement; ++i) {
+    const CERT_CHAIN_ELEMENT* const element = simple.rgpElement[i];
+    if (!element || !element->pCertContext || !element->pCertContext->pCertInfo) return {};
+    const CERT_INFO& info = *element->pCertContext->pCertInfo;
+    periods.push_back(ValidityPeriod{Ticks(info.NotBefore), Ticks(info.NotAfter)});
   }
-  FILETIME now = {};
-  GetSystemTimeAsFileTime(&now);
-  return now;
+  return periods;
+}
+
+// Windows reports a time stamp it has checked as a counter signer, and the signer's time is then
+// the stamp's. Wine reports none (it reads no RFC 3161 stamp): there the chain is judged now.
+std::optional<std::uint64_t> CounterSignedAt(const CRYPT_PROVIDER_SGNR& signer) {
+  if (signer.csCounterSigners == 0 || !signer.pasCounterSigners ||
+      signer.pasCounterSigners[0].dwError != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return Ticks(signer.sftVerifyAsOf);
 }
 
 // The signer's chain and certificate, read while the verifier's state is open.
@@ -73,85 +78,16 @@ void ReadSigner(HANDLE stateData, SignatureFindings& findings) {
   if (!signer) return;
   if (signer->pChainContext) {
     findings.chainError = signer->pChainContext->TrustStatus.dwErrorStatus;
-    findings.validAtSignatureTime = ChainValidAt(*signer->pChainContext, SignatureTime(*signer));
+    findings.chain = ValidityPeriods(*signer->pChainContext);
   }
+  findings.counterSignedAt = CounterSignedAt(*signer);
   if (signer->csCertChain > 0 && signer->pasCertChain && signer->pasCertChain[0].pCert) {
     findings.signer = SignerCommonName(signer->pasCertChain[0].pCert);
     findings.signerKey = PublicKeyHash(signer->pasCertChain[0].pCert);
   }
 }
 
-bool CarriesPinnedKey(const SignatureFindings& findings) {
-  return findings.signerKey && std::equal(findings.signerKey->begin(), findings.signerKey->end(),
-                                          std::begin(settings::kRequiredSignerKey));
-}
-
-}  // namespace
-
-SignatureFindings InspectSignature(HANDLE file, const std::wstring& path) {
-  SignatureFindings findings;
-  if (file == INVALID_HANDLE_VALUE || file == nullptr) return findings;
-  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
-
-  WINTRUST_FILE_INFO fileInfo = {};
-  fileInfo.cbStruct = sizeof fileInfo;
-  fileInfo.pcwszFilePath = path.c_str();
-  fileInfo.hFile = file;
-
-  WINTRUST_DATA data = {};
-  data.cbStruct = sizeof data;
-  data.dwUIChoice = WTD_UI_NONE;
-  // No online revocation lookup: the stub must not stall on a CRL server, and the chain and
-  // publisher checks are what stand between a download and an elevated start.
-  data.fdwRevocationChecks = WTD_REVOKE_NONE;
-  data.dwUnionChoice = WTD_CHOICE_FILE;
-  data.pFile = &fileInfo;
-  data.dwStateAction = WTD_STATEACTION_VERIFY;
-  data.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
-
-  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
-  const HWND noUi = static_cast<HWND>(INVALID_HANDLE_VALUE);
-  findings.result = sys::WinVerifyTrust(noUi, &action, &data);
-  ReadSigner(data.hWVTStateData, findings);
-
-  data.dwStateAction = WTD_STATEACTION_CLOSE;
-  sys::WinVerifyTrust(noUi, &action, &data);
-  return findings;
-}
-
-// Wine accepts a signature whose chain ends in an untrusted root (Windows does not); the
-// signer's chain status tells them apart on both. Its time validity is judged at the
-// signature's own time instead.
-bool IsTrustedSignature(const SignatureFindings& findings) {
-  if (findings.result != ERROR_SUCCESS) return false;
-  if (!findings.chainError ||
-      (*findings.chainError & ~CERT_TRUST_IS_NOT_TIME_VALID) != CERT_TRUST_NO_ERROR) {
-    return false;
-  }
-  if (!findings.validAtSignatureTime) return false;
-  if (settings::kRequiredSigner[0] != L'\0' &&
-      !(findings.signer && *findings.signer == settings::kRequiredSigner)) {
-    return false;
-  }
-  return !settings::kSignerKeyPinned || CarriesPinnedKey(findings);
-}
-
-bool IsTrustedSetup(HANDLE file, const std::wstring& path) {
-  return IsTrustedSignature(InspectSignature(file, path));
-}
-
-HANDLE OpenForVerification(const std::wstring& path) {
-  return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-bool IsTrustedSetupAt(const std::wstring& path) {
-  const FileHandle file(OpenForVerification(path));
-  return file && IsTrustedSetup(file.get(), path);
-}
-
-namespace {
-
+// The record of the last verified download, and beside it the record of the download under way.
 constexpr wchar_t kAddressValue[] = L"VerifiedAddress";
 constexpr wchar_t kSizeValue[] = L"VerifiedSize";
 constexpr wchar_t kDigestValue[] = L"VerifiedSha256";
@@ -212,6 +148,78 @@ RegistryKeyHandle CreateRecordKey() {
 }
 
 }  // namespace
+
+SignatureFindings InspectSignature(HANDLE file, const std::wstring& path) {
+  SignatureFindings findings;
+  if (file == INVALID_HANDLE_VALUE || file == nullptr) return findings;
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+
+  WINTRUST_FILE_INFO fileInfo = {};
+  fileInfo.cbStruct = sizeof fileInfo;
+  fileInfo.pcwszFilePath = path.c_str();
+  fileInfo.hFile = file;
+
+  WINTRUST_DATA data = {};
+  data.cbStruct = sizeof data;
+  data.dwUIChoice = WTD_UI_NONE;
+  // No online revocation lookup: the stub must not stall on a CRL server, and the chain and
+  // publisher checks are what stand between a download and an elevated start.
+  data.fdwRevocationChecks = WTD_REVOKE_NONE;
+  data.dwUnionChoice = WTD_CHOICE_FILE;
+  data.pFile = &fileInfo;
+  data.dwStateAction = WTD_STATEACTION_VERIFY;
+  data.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
+
+  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  const HWND noUi = static_cast<HWND>(INVALID_HANDLE_VALUE);
+  findings.result = sys::WinVerifyTrust(noUi, &action, &data);
+  ReadSigner(data.hWVTStateData, findings);
+
+  data.dwStateAction = WTD_STATEACTION_CLOSE;
+  sys::WinVerifyTrust(noUi, &action, &data);
+  return findings;
+}
+
+Sha256Hasher::Sha256Hasher() {
+  HCRYPTPROV provider = 0;
+  HCRYPTHASH hash = 0;
+  m_failed = !CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES,
+                                   CRYPT_VERIFYCONTEXT | CRYPT_SILENT);
+  m_provider.reset(provider);
+  m_failed = m_failed || !CryptCreateHash(m_provider.get(), CALG_SHA_256, 0, 0, &hash);
+  m_hash.reset(hash);
+}
+
+bool Sha256Hasher::Update(const void* data, std::size_t size) {
+  static_assert(sizeof(std::size_t) <= sizeof(DWORD), "a 32-bit program: sizes fit a DWORD");
+  m_failed = m_failed || !CryptHashData(m_hash.get(), static_cast<const BYTE*>(data),
+                                        static_cast<DWORD>(size), 0);
+  return !m_failed;
+}
+
+std::optional<Sha256Digest> Sha256Hasher::Finish() {
+  Sha256Digest digest = {};
+  DWORD size = static_cast<DWORD>(digest.size());
+  if (m_failed || !CryptGetHashParam(m_hash.get(), HP_HASHVAL, digest.data(), &size, 0) ||
+      size != digest.size()) {
+    m_failed = true;
+    return std::nullopt;
+  }
+  m_failed = true;  // spent
+  return digest;
+}
+
+std::uint64_t SystemTimeNow() {
+  FILETIME now = {};
+  GetSystemTimeAsFileTime(&now);
+  return Ticks(now);
+}
+
+bool IsTrustedSetup(HANDLE file, const std::wstring& path) {
+  return IsTrustedSignature(InspectSignature(file, path), BuiltInSignerRequirements(),
+                            SystemTimeNow());
+}
+
 
 std::optional<VerifiedDownload> ReadVerifiedDownload() {
   const RegistryKeyHandle key = OpenRecordKey(KEY_QUERY_VALUE);

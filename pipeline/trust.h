@@ -1,53 +1,47 @@
-// Trust: whether a downloaded full setup may be started, and the record of the last verified
-// download.
-//
-// Whether a downloaded full setup may be started: a valid Authenticode signature; a signer
-// chain that ends in a trusted root with no error, every certificate of it valid at the time of a
-// checked time stamp or, without one, now; and the expected publisher as the signer's common name
-// and its pinned public key, as far as the build names them.
+// Trust is the system's verdict: WinVerifyTrust on the open file, the signer chain's status, the
+// signer's name and its key pin, the chain judged at the time of the counter signer that the
+// system reports (a time stamp Windows has checked), else now. Also the system's SHA-256, with
+// which every verified download is fingerprinted, and the record of the last verified download.
 #pragma once
 
 #include <windows.h>
 
-#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "common/system_handles.h"
 #include "pipeline/transfer_rules.h"
 #include "pipeline/trust_rules.h"
 
 namespace ph {
 
-// SHA-256 of a public key's DER SubjectPublicKeyInfo.
-using KeyHash = std::array<unsigned char, 32>;
-
-// What the verification found; the decision below is taken on it alone, and the diagnostic
-// probe prints it.
-struct SignatureFindings {
-  LONG result = TRUST_E_NOSIGNATURE;        // WinVerifyTrust's answer
-  std::optional<DWORD> chainError;          // the signer chain's error status, if there is a signer
-  std::optional<std::wstring> signer;       // the signing certificate's common name
-  std::optional<KeyHash> signerKey;         // the hash of the signing certificate's public key
-  // Every certificate of the signer's chain valid at the signature's time: a checked time
-  // stamp's, else now (never the file's last-write time, at which Wine judges the chain).
-  bool validAtSignatureTime = false;
-};
-
 // Verifies through the open handle, so that what is checked is the file the caller holds.
 // The handle must allow reading; its file position is moved.
 SignatureFindings InspectSignature(HANDLE file, const std::wstring& path);
 
-// The decision on what was found.
-bool IsTrustedSignature(const SignatureFindings& findings);
-
-// Both of the above, on the open handle.
+// InspectSignature's findings judged now against the build's signer requirements.
 bool IsTrustedSetup(HANDLE file, const std::wstring& path);
 
-// Opens the file for reading with writers shut out, verifies it, closes it.
-bool IsTrustedSetupAt(const std::wstring& path);
+// The system's time on the FILETIME scale.
+std::uint64_t SystemTimeNow();
 
-// Read access, shared with readers only: nobody can change the file while the handle is open.
-HANDLE OpenForVerification(const std::wstring& path);
+// SHA-256 by the system's CryptoAPI, fed in pieces as the data passes by: the worker hashes the
+// blocks as it writes them, so that no second pass reads the file again.
+class Sha256Hasher {
+ public:
+  Sha256Hasher();
+  // False once anything has failed; the digest is then never had.
+  bool Update(const void* data, std::size_t size);
+  // The digest of everything fed; nothing after a failure. The hasher is spent afterwards.
+  std::optional<Sha256Digest> Finish();
+
+ private:
+  CryptProvider m_provider;
+  CryptHash m_hash;  // declared last: destroyed before its provider
+  bool m_failed = false;
+};
 
 // Where the record of the last verified download is kept: the key
 // HKLM\Software\Northquarry\Pixelharbour in the 32-bit view (the program is 32-bit; naming the

@@ -1,16 +1,71 @@
-// Trust's rules, free of Windows. What the worker keeps about the last download it verified,
-// where only administrators can write: the address it came from, its size and its SHA-256. A
-// later run reuses a cached file only when it is that very file; anything else in the cache is
-// downloaded again.
+// Trust's rules, free of Windows: the verdict on what the system's verifier found in a signature,
+// and the record of the last verified download.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
-
-#include "pipeline/sha256.h"
+#include <vector>
 
 namespace ph {
 
+// SHA-256 of a public key's DER SubjectPublicKeyInfo.
+using KeyHash = std::array<unsigned char, 32>;
+
+// A file's SHA-256.
+using Sha256Digest = std::array<std::uint8_t, 32>;
+
+// Times on the FILETIME scale: 100-nanosecond intervals since 1601-01-01 UTC.
+struct ValidityPeriod {
+  std::uint64_t notBefore = 0;
+  std::uint64_t notAfter = 0;
+};
+
+// What the system's verifier found; the verdict is taken on it alone, and the diagnostic probe
+// prints it.
+struct SignatureFindings {
+  std::int32_t result = kNotVerified;     // WinVerifyTrust's answer
+  std::optional<std::uint32_t> chainError;  // the signer chain's error status, if there is a signer
+  std::vector<ValidityPeriod> chain;       // the signer's certificate first, the root last
+  // The time of the counter signer that the system reports and has checked (a time stamp's);
+  // nothing when it reports none.
+  std::optional<std::uint64_t> counterSignedAt;
+  std::optional<std::wstring> signer;      // the signing certificate's common name
+  std::optional<KeyHash> signerKey;        // the hash of the signing certificate's public key
+
+  static constexpr std::int32_t kNotVerified = static_cast<std::int32_t>(0x800B0100);
+};
+
+// Whom the build expects as the publisher: a common name (empty: any) and a key pin (none:
+// any key).
+struct SignerRequirements {
+  std::wstring name;
+  std::optional<KeyHash> key;
+};
+
+// The build's own requirements (PIXELHARBOUR_SIGNER, PIXELHARBOUR_SIGNER_KEY).
+SignerRequirements BuiltInSignerRequirements();
+
+// The time at which the chain is judged: the counter signer's, else now. Never the file's
+// last-write time (at which Wine judges it), which whoever wrote the file chose.
+std::uint64_t JudgedTime(const SignatureFindings& findings, std::uint64_t now);
+
+// Every certificate of the chain within its validity period at `time`; an empty chain is not.
+bool ChainValidAt(const std::vector<ValidityPeriod>& chain, std::uint64_t time);
+
+// Whether the signer carries the pinned key; always, when none is pinned.
+bool CarriesPinnedKey(const std::optional<KeyHash>& signerKey, const SignerRequirements& required);
+
+// The verdict: the verifier passed the signature, the signer's chain ends in a trusted root with
+// no error but its time (judged here instead), every certificate valid at the judged time, and
+// the expected name and key.
+bool IsTrustedSignature(const SignatureFindings& findings, const SignerRequirements& required,
+                        std::uint64_t now);
+
+// What the worker keeps about the last download it verified, where only administrators can
+// write: the address it came from, its size and its SHA-256. A later run reuses a cached file
+// only when it is that very file; anything else in the cache is downloaded again.
 struct VerifiedDownload {
   std::wstring address;
   std::uint64_t size = 0;

@@ -22,6 +22,7 @@
 #include "pipeline/transfer.h"
 #include "pipeline/trust.h"
 #include "tools/fullsetup/wizard_standin_window.h"
+#include "tools/pki/setup_check.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ DWORD WINAPI PlainLoop(LPVOID parameter) {
   CloseHandle(file);
   InternetCloseHandle(url);
   InternetCloseHandle(root);
-  g_completed = !job->verify || ph::IsTrustedSetupAt(job->file);
+  g_completed = !job->verify || pki::IsTrustedSetupAt(job->file);
   return 0;
 }
 
@@ -79,7 +80,7 @@ int wmain(int argc, wchar_t** argv) {
   QueryPerformanceCounter(&start);
   DWORD code = standin::kNotStarted;
   if (mode == L"verify") {
-    const bool trusted = ph::IsTrustedSetupAt(argv[2]);
+    const bool trusted = pki::IsTrustedSetupAt(argv[2]);
     QueryPerformanceCounter(&end);
     std::printf("seconds=%.3f\ntrusted=%d\n",
                 static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart,

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "common/com_ptr.h"
-#include "common/utf8.h"
+#include "kit/core/text.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ constexpr int kFailed = 3;
 using ph::ComPtr;
 
 void Print(const std::wstring& line) {
-  const std::string bytes = ph::WideToUtf8(line + L"\n");
+  const std::string bytes = kit::WideToUtf8(line + L"\n");
   fwrite(bytes.data(), 1, bytes.size(), stdout);
   fflush(stdout);
 }

@@ -6,13 +6,12 @@
 // Behaviour: %PH_FULLSETUP_CONFIG%, else "<own path>.cfg" if present (see sim_config.h).
 #include <windows.h>
 
-#include "common/utf8.h"
-
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "event_record.h"
+#include "kit/core/text.h"
 #include "pipeline/messages.h"
 #include "sim_config.h"
 
@@ -180,8 +179,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
   log.Write(fullsetup::EventRecord("start")
                 .Number("pid", static_cast<long long>(GetCurrentProcessId()))
-                .Text("cmdline", ph::WideToUtf8(GetCommandLineW()))
-                .Text("config", have_config ? ph::WideToUtf8(config_path) : ""));
+                .Text("cmdline", kit::WideToUtf8(GetCommandLineW()))
+                .Text("config", have_config ? kit::WideToUtf8(config_path) : ""));
   for (const fullsetup::ConfigError& error : parsed.errors)
     log.Write(fullsetup::EventRecord("config_error").Number("line", error.line).Text("text", error.text));
 

@@ -1,12 +1,14 @@
-// Prints what the stub's own signature check finds in a file, through the same calls the
-// download worker makes: WinVerifyTrust's result, the signer chain's error status, the signer's
-// common name, the SHA-256 of its public key, whether its chain is valid at the signature's time,
-// and the verdict (with this tree's signer settings). Wine accepts signers whose chain ends in an
-// untrusted root; the chain status shows them, and the verdict refuses them.
+// Prints what the stub's signature check finds in a file, through the same calls the download
+// worker makes: WinVerifyTrust's result, the signer chain's error status, the signer's common
+// name, the SHA-256 of its public key, whether the system reported a checked counter signer (a
+// time stamp), whether the chain is valid at the time it is judged at (the counter signer's, else
+// now), and the verdict (with this tree's signer settings). Wine accepts signers whose chain ends
+// in an untrusted root; the chain status shows them, and the verdict refuses them.
 //
 // usage: verify_probe <file>
 // output: result=0x........ / chain_error=0x........|none / signer=<CN, UTF-8>|none /
-//         signer_key=<64 hex digits>|none / valid_at_signature_time=yes|no / trusted=yes|no
+//         signer_key=<64 hex digits>|none / counter_signer=yes|no /
+//         valid_at_judged_time=yes|no / trusted=yes|no
 #include <windows.h>
 
 #include <fcntl.h>
@@ -14,9 +16,9 @@
 
 #include <cstdio>
 
-#include "common/system_handles.h"
-#include "common/utf8.h"
+#include "kit/core/text.h"
 #include "pipeline/trust.h"
+#include "tools/pki/setup_check.h"
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 2) {
@@ -25,7 +27,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   _setmode(_fileno(stdout), _O_BINARY);
   const std::wstring path = argv[1];
-  const ph::FileHandle file(ph::OpenForVerification(path));
+  const ph::FileHandle file = pki::OpenForVerification(path);
   if (!file) {
     std::fprintf(stderr, "verify_probe: cannot open the file (error %lu)\n", GetLastError());
     return 1;
@@ -37,7 +39,7 @@ int wmain(int argc, wchar_t** argv) {
   else
     std::printf("chain_error=none\n");
   if (findings.signer)
-    std::printf("signer=%s\n", ph::WideToUtf8(*findings.signer).c_str());
+    std::printf("signer=%s\n", kit::WideToUtf8(*findings.signer).c_str());
   else
     std::printf("signer=none\n");
   if (findings.signerKey) {
@@ -47,7 +49,12 @@ int wmain(int argc, wchar_t** argv) {
   } else {
     std::printf("signer_key=none\n");
   }
-  std::printf("valid_at_signature_time=%s\n", findings.validAtSignatureTime ? "yes" : "no");
-  std::printf("trusted=%s\n", ph::IsTrustedSignature(findings) ? "yes" : "no");
+  const std::uint64_t now = ph::SystemTimeNow();
+  std::printf("counter_signer=%s\n", findings.counterSignedAt ? "yes" : "no");
+  std::printf("valid_at_judged_time=%s\n",
+              ph::ChainValidAt(findings.chain, ph::JudgedTime(findings, now)) ? "yes" : "no");
+  std::printf("trusted=%s\n",
+              ph::IsTrustedSignature(findings, ph::BuiltInSignerRequirements(), now) ? "yes"
+                                                                                      : "no");
   return 0;
 }

@@ -7,8 +7,6 @@
 // Diagnostics go to stderr only, so stdout holds nothing but the program's own strings.
 #include <windows.h>
 
-#include "common/utf8.h"
-
 #include <fcntl.h>
 #include <io.h>
 
@@ -17,6 +15,8 @@
 #include <cwchar>
 #include <string>
 #include <vector>
+
+#include "kit/core/text.h"
 
 namespace {
 
@@ -209,7 +209,7 @@ int wmain(int argc, wchar_t** argv) {
         break;
       case OUTPUT_DEBUG_STRING_EVENT: {
         std::wstring text;
-        if (ReadDebugString(process.h, event.u.DebugString, &text)) sink.Write(ph::WideToUtf8(text));
+        if (ReadDebugString(process.h, event.u.DebugString, &text)) sink.Write(kit::WideToUtf8(text));
         break;
       }
       case EXCEPTION_DEBUG_EVENT:

@@ -21,8 +21,6 @@
 // Exit codes: 0 done, 1 no such window / timeout, 2 usage, 3 the call failed.
 #include <windows.h>
 
-#include "common/utf8.h"
-
 #include <fcntl.h>
 #include <io.h>
 
@@ -31,6 +29,8 @@
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+
+#include "kit/core/text.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ constexpr int kFailed = 3;
 constexpr DWORD kPollMs = 50;
 
 void Print(const std::wstring& line) {
-  const std::string bytes = ph::WideToUtf8(line + L"\n");
+  const std::string bytes = kit::WideToUtf8(line + L"\n");
   fwrite(bytes.data(), 1, bytes.size(), stdout);
   fflush(stdout);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,16 @@ class RecordingPlatform : public ph::LocationPlatform {
   std::wstring registry;
   std::optional<std::wstring> programFiles = std::wstring(L"C:\\Program Files (x86)");
   std::map<std::wstring, std::int32_t> failingFolders;  // path -> error
+  std::set<std::wstring> unsafeFolders;
   std::vector<std::wstring> events;
 
   std::wstring RegistryInstallDir() override {
     events.push_back(L"registry");
     return registry;
+  }
+  bool IsSafeForElevatedInstall(const std::wstring& folder) override {
+    events.push_back(L"judge " + folder);
+    return unsafeFolders.count(folder) == 0;
   }
   // As PathIsRelativeW: absolute when it starts with "\" or has a drive colon.
   bool IsRelativePath(const std::wstring& path) override {
@@ -63,6 +69,7 @@ TEST(ResolveInstallPath, EmptyEditTakesTheRegistryFolderWithoutTheProductFolder)
   const std::vector<std::wstring> expected = {
       L"[DEBUG] 用户输入路径: \n",
       L"registry",
+      L"judge D:\\Apps\\Tools",
       L"[DEBUG] 使用注册表路径: D:\\Apps\\Tools\n",
       L"[DEBUG] 尝试创建目录: D:\\Apps\\Tools\n",
       L"create D:\\Apps\\Tools",
@@ -145,6 +152,7 @@ TEST(ResolveInstallPath, FailedFolderFallsBackToTheRegistryFolder) {
       L"create Q:\\Pixelharbour",
       L"[DEBUG] 创建目录失败: Q:\\Pixelharbour, 错误码: 3\n",
       L"registry",
+      L"judge E:\\Old",
       L"[DEBUG] 回退到注册表路径: E:\\Old\n",
       L"create E:\\Old",
   };
@@ -160,11 +168,13 @@ TEST(ResolveInstallPath, RegistryFolderThatCannotBeCreatedIsTriedTwiceThenTheDef
   const std::vector<std::wstring> expected = {
       L"[DEBUG] 用户输入路径: \n",
       L"registry",
+      L"judge Q:\\Old",
       L"[DEBUG] 使用注册表路径: Q:\\Old\n",
       L"[DEBUG] 尝试创建目录: Q:\\Old\n",
       L"create Q:\\Old",
       L"[DEBUG] 创建目录失败: Q:\\Old, 错误码: 3\n",
       L"registry",
+      L"judge Q:\\Old",
       L"[DEBUG] 回退到注册表路径: Q:\\Old\n",
       L"create Q:\\Old",
       L"[DEBUG] 注册表路径创建失败: Q:\\Old, 错误码: 3\n",
@@ -194,7 +204,8 @@ TEST(PrefillInstallPath, RegistryFolderAsStoredElseProgramFilesElseDefault) {
   RecordingPlatform stored;
   stored.registry = L"%ProgramFiles%\\Apps";
   EXPECT_EQ(ph::PrefillInstallPath(stored), L"%ProgramFiles%\\Apps");
-  EXPECT_EQ(stored.events, std::vector<std::wstring>{L"registry"});  // no shell call
+  // No shell call.
+  EXPECT_EQ(stored.events, (std::vector<std::wstring>{L"registry", L"judge %ProgramFiles%\\Apps"}));
 
   RecordingPlatform relative;
   relative.registry = L"Apps";  // no relative test, no suffix rule
@@ -206,6 +217,69 @@ TEST(PrefillInstallPath, RegistryFolderAsStoredElseProgramFilesElseDefault) {
   RecordingPlatform noShell;
   noShell.programFiles.reset();
   EXPECT_EQ(ph::PrefillInstallPath(noShell), kDefault);
+}
+
+const std::wstring kUnsafeLine = L"[DEBUG] 注册表路径可被非管理员更改，不予采用: C:\\Users\\Public\\Pixelharbour\n";
+
+TEST(ResolveInstallPath, UnsafeRegistryFolderIsTreatedAsMissing) {
+  RecordingPlatform platform;
+  platform.registry = L"C:\\Users\\Public\\Pixelharbour";
+  platform.unsafeFolders.insert(platform.registry);
+  EXPECT_EQ(ph::ResolveInstallPath(L"", platform), kDefault);
+  const std::vector<std::wstring> expected = {
+      L"[DEBUG] 用户输入路径: \n",
+      L"registry",
+      L"judge C:\\Users\\Public\\Pixelharbour",
+      kUnsafeLine,
+      Line(L"[DEBUG] 使用默认路径: ", kDefault),
+      Line(L"[DEBUG] 尝试创建目录: ", kDefault),
+      L"create " + kDefault,
+      Line(L"[DEBUG] 目录创建成功: ", kDefault),
+  };
+  EXPECT_EQ(platform.events, expected);
+}
+
+TEST(ResolveInstallPath, UnsafeRegistryFolderIsNoFallBackEither) {
+  RecordingPlatform platform;
+  platform.registry = L"C:\\Users\\Public\\Pixelharbour";
+  platform.unsafeFolders.insert(platform.registry);
+  platform.failingFolders[L"Q:\\Pixelharbour"] = 3;
+  EXPECT_EQ(ph::ResolveInstallPath(L"Q:\\", platform), kDefault);
+  const std::vector<std::wstring> expected = {
+      L"[DEBUG] 用户输入路径: Q:\\\n",
+      L"[DEBUG] 用户路径补充后: Q:\\Pixelharbour\n",
+      L"[DEBUG] 尝试创建目录: Q:\\Pixelharbour\n",
+      L"create Q:\\Pixelharbour",
+      L"[DEBUG] 创建目录失败: Q:\\Pixelharbour, 错误码: 3\n",
+      L"registry",
+      L"judge C:\\Users\\Public\\Pixelharbour",
+      kUnsafeLine,
+      Line(L"[DEBUG] 无注册表路径，使用默认路径: ", kDefault),
+      L"create " + kDefault,
+  };
+  EXPECT_EQ(platform.events, expected);
+}
+
+TEST(ResolveInstallPath, TypedFolderIsTheUsersChoiceAndNotJudged) {
+  RecordingPlatform platform;
+  platform.registry = L"C:\\Users\\Public\\Pixelharbour";
+  platform.unsafeFolders.insert(platform.registry);
+  EXPECT_EQ(ph::ResolveInstallPath(L"C:\\Users\\Public\\Pixelharbour", platform),
+            L"C:\\Users\\Public\\Pixelharbour");
+  for (const std::wstring& event : platform.events) {
+    EXPECT_NE(event.rfind(L"judge", 0), 0u) << testing::PrintToString(event);
+    EXPECT_NE(event, L"registry");
+  }
+}
+
+TEST(PrefillInstallPath, UnsafeRegistryFolderGivesProgramFiles) {
+  RecordingPlatform platform;
+  platform.registry = L"C:\\Users\\Public\\Pixelharbour";
+  platform.unsafeFolders.insert(platform.registry);
+  EXPECT_EQ(ph::PrefillInstallPath(platform), L"C:\\Program Files (x86)\\Pixelharbour");
+  const std::vector<std::wstring> expected = {
+      L"registry", L"judge C:\\Users\\Public\\Pixelharbour", kUnsafeLine, L"program files"};
+  EXPECT_EQ(platform.events, expected);
 }
 
 }  // namespace

@@ -2,10 +2,130 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace ph {
 namespace {
+
+constexpr std::uint64_t kDay = 24ull * 60 * 60 * 10'000'000;  // on the FILETIME scale
+constexpr std::uint64_t kBorn = 150000 * kDay;                // the signer's certificate
+constexpr std::uint64_t kDied = kBorn + 365 * kDay;
+constexpr std::uint64_t kNow = kDied + 100 * kDay;  // after it expired
+constexpr std::uint32_t kNotTimeValid = 0x1;        // CERT_TRUST_IS_NOT_TIME_VALID
+constexpr std::uint32_t kUntrustedRoot = 0x20;      // CERT_TRUST_IS_UNTRUSTED_ROOT
+constexpr std::uint32_t kPartialChain = 0x10000;    // CERT_TRUST_IS_PARTIAL_CHAIN
+
+KeyHash Key(unsigned char first) {
+  KeyHash key = {};
+  key[0] = first;
+  return key;
+}
+
+// A signature the verifier passed: signer "Northquarry" on key 1, its chain a root valid for
+// ever above a signer certificate valid from kBorn to kDied.
+SignatureFindings Passed(std::uint64_t signerNotAfter = kDied) {
+  SignatureFindings findings;
+  findings.result = 0;
+  findings.chainError = 0;
+  findings.chain = {{kBorn, signerNotAfter}, {0, ~std::uint64_t{0}}};
+  findings.signer = L"Northquarry";
+  findings.signerKey = Key(1);
+  return findings;
+}
+
+SignerRequirements Requiring(std::wstring name, std::optional<KeyHash> key) {
+  SignerRequirements required;
+  required.name = std::move(name);
+  required.key = key;
+  return required;
+}
+
+TEST(IsTrustedSignature, JudgesTheChainAtTheReportedCounterSignerElseNow) {
+  const SignerRequirements any = Requiring(L"", std::nullopt);
+  const struct {
+    const char* name;
+    std::uint64_t signerNotAfter;
+    std::optional<std::uint64_t> counterSignedAt;
+    std::uint32_t chainError;
+    bool trusted;
+  } cases[] = {
+      {"valid, no counter signer", kNow + kDay, std::nullopt, 0, true},
+      {"expired, no counter signer: judged now", kDied, std::nullopt, kNotTimeValid, false},
+      // Windows reports a checked stamp as a counter signer and builds the chain at its time.
+      {"expired, counter-signed while valid", kDied, kBorn + kDay, 0, true},
+      // Wine builds the chain at the file's last-write time: its time error plays no part.
+      {"expired, counter-signed while valid, chain built at another time", kDied, kBorn + kDay,
+       kNotTimeValid, true},
+      {"expired, counter-signed after it expired", kDied, kDied + kDay, 0, false},
+      {"counter-signed before it was valid", kDied, kBorn - kDay, 0, false},
+      {"counter-signed at its last moment", kDied, kDied, 0, true},
+      {"counter-signed at its first moment", kDied, kBorn, 0, true},
+      {"valid, root not trusted", kNow + kDay, std::nullopt, kUntrustedRoot, false},
+      {"valid, issuer unknown", kNow + kDay, std::nullopt, kPartialChain, false},
+      {"expired and root not trusted, counter-signed while valid", kDied, kBorn + kDay,
+       kUntrustedRoot | kNotTimeValid, false},
+  };
+  for (const auto& c : cases) {
+    SignatureFindings findings = Passed(c.signerNotAfter);
+    findings.counterSignedAt = c.counterSignedAt;
+    findings.chainError = c.chainError;
+    EXPECT_EQ(IsTrustedSignature(findings, any, kNow), c.trusted) << c.name;
+  }
+}
+
+TEST(IsTrustedSignature, RefusesWhatTheVerifierOrTheChainDidNotGive) {
+  const SignerRequirements any = Requiring(L"", std::nullopt);
+  EXPECT_TRUE(IsTrustedSignature(Passed(kNow + kDay), any, kNow));
+
+  SignatureFindings refused = Passed(kNow + kDay);
+  refused.result = static_cast<std::int32_t>(0x80096010);  // TRUST_E_BAD_DIGEST
+  EXPECT_FALSE(IsTrustedSignature(refused, any, kNow));
+
+  EXPECT_FALSE(IsTrustedSignature(SignatureFindings(), any, kNow));  // never verified
+
+  SignatureFindings noSigner = Passed(kNow + kDay);
+  noSigner.chainError.reset();
+  EXPECT_FALSE(IsTrustedSignature(noSigner, any, kNow));
+
+  SignatureFindings noChain = Passed(kNow + kDay);
+  noChain.chain.clear();
+  EXPECT_FALSE(IsTrustedSignature(noChain, any, kNow));
+
+  SignatureFindings expiredRoot = Passed(kNow + kDay);
+  expiredRoot.chain.back().notAfter = kNow - kDay;
+  EXPECT_FALSE(IsTrustedSignature(expiredRoot, any, kNow));
+}
+
+TEST(IsTrustedSignature, NeedsTheRequiredNameAndPinnedKey) {
+  const struct {
+    const char* name;
+    std::optional<std::wstring> signer;
+    std::optional<KeyHash> signerKey;
+    SignerRequirements required;
+    bool trusted;
+  } cases[] = {
+      {"nothing required", L"Other", Key(2), Requiring(L"", std::nullopt), true},
+      {"the name", L"Northquarry", Key(2), Requiring(L"Northquarry", std::nullopt), true},
+      {"another name", L"Northquarry Ltd", Key(1), Requiring(L"Northquarry", std::nullopt),
+       false},
+      {"the name in another case", L"northquarry", Key(1),
+       Requiring(L"Northquarry", std::nullopt), false},
+      {"no name read", std::nullopt, Key(1), Requiring(L"Northquarry", std::nullopt), false},
+      {"the name and the pinned key", L"Northquarry", Key(1), Requiring(L"Northquarry", Key(1)),
+       true},
+      {"the name on another key", L"Northquarry", Key(2), Requiring(L"Northquarry", Key(1)),
+       false},
+      {"the pinned key, no name required", L"Other", Key(1), Requiring(L"", Key(1)), true},
+      {"no key read", L"Northquarry", std::nullopt, Requiring(L"Northquarry", Key(1)), false},
+  };
+  for (const auto& c : cases) {
+    SignatureFindings findings = Passed(kNow + kDay);
+    findings.signer = c.signer;
+    findings.signerKey = c.signerKey;
+    EXPECT_EQ(IsTrustedSignature(findings, c.required, kNow), c.trusted) << c.name;
+  }
+}
 
 TEST(RecordCovers, NeedsTheSameAddressAndSize) {
   VerifiedDownload record;

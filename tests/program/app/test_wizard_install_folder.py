@@ -37,17 +37,29 @@ class WizardInstallFolderTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
-    def test_prefill_from_the_registry_is_completed_and_created(self):
-        apps = os.path.join(self.tmp, "Apps")
-        with phwine.reg_value(PRODUCT_KEY, "InstallDir", phwine.winpath(apps)), \
+    def test_a_registry_folder_that_the_user_can_change_is_not_taken(self):
+        # A folder the user's programs made and filled (Wine reports every folder as the
+        # user's own, as Windows does for such a folder): the elevated install goes elsewhere.
+        planted = os.path.join(self.tmp, "Pixelharbour")
+        os.makedirs(planted)
+        with open(os.path.join(planted, "version.dll"), "wb") as f:
+            f.write(b"MZ planted")
+        shutil.rmtree(program_files_folder(), ignore_errors=True)
+        registry = phwine.winpath(planted)
+        with phwine.reg_value(PRODUCT_KEY, "InstallDir", registry), \
                 phwine.dpi(96), Wizard.start(96) as w:
             lines = install(w)
-        registry = phwine.winpath(apps)
-        self.assertIn("[DEBUG] 从注册表读取到 InstallDir: %s\n" % registry, lines)
-        self.assertIn("[DEBUG] 用户输入路径: %s\n" % registry, lines)
-        self.assertIn("[DEBUG] 用户路径补充后: %s\\Pixelharbour\n" % registry, lines)
-        self.assertIn("[DEBUG] 目录创建成功: %s\\Pixelharbour\n" % registry, lines)
-        self.assertTrue(os.path.isdir(os.path.join(apps, "Pixelharbour")))
+        folder = "C:\\Program Files (x86)\\Pixelharbour"
+        self.assertEqual(lines[:4], [
+            "[DEBUG] 从注册表读取到 InstallDir: %s\n" % registry,
+            "[DEBUG] 注册表路径可被非管理员更改，不予采用: %s\n" % registry,
+            "[DEBUG] 用户输入路径: %s\n" % folder,
+            "[DEBUG] 尝试创建目录: %s\n" % folder,
+        ])
+        self.assertIn("[DEBUG] 目录创建成功: %s\n" % folder, lines)
+        self.assertFalse([l for l in lines[2:] if registry in l], lines)
+        self.assertTrue(os.path.isdir(program_files_folder()))
+        self.assertEqual(os.listdir(planted), ["version.dll"])
 
     def test_prefill_from_program_files_without_a_registry_folder(self):
         shutil.rmtree(program_files_folder(), ignore_errors=True)

@@ -1,5 +1,8 @@
 """Both agreement links of the options page open the one agreement address in the browser (here
-a recorder registered for https), and clicks on the option boxes only toggle them."""
+a recorder registered for https), started by the desktop's shell rather than by the elevated
+wizard (without that shell, the link starts nothing: tests/wine/app/unelevated_open_test.cpp);
+clicks on the option boxes only toggle
+them."""
 
 import os
 import shutil
@@ -16,6 +19,7 @@ PROBE = "tests/wine/app/app_probe.exe"
 # replaced for the test and put back from an export afterwards.
 HTTPS_COMMAND = r"HKLM\Software\Classes\https\shell\open\command"
 ADDRESS = "https://localhost:%d/useragreement.html" % phwine.server_port()
+NO_SHELL_LINE = "OpenUnelevated: No desktop shell to open the link as the user"
 
 
 class WizardLinksTest(unittest.TestCase):
@@ -41,18 +45,25 @@ class WizardLinksTest(unittest.TestCase):
             time.sleep(0.2)
         raise AssertionError("the browser was not started %d times" % count)
 
-    def test_agreement_and_privacy_policy_open_the_same_page(self):
+    def register_recorder(self):
         probe = phwine.tool(PROBE)
         command = '"%s" record "%s" "%%1"' % (phwine.winpath(probe), phwine.winpath(self.record))
         result = phwine.wine("reg", "add", HTTPS_COMMAND, "/ve", "/d", command, "/f",
                              locale=phwine.ARGS_LOCALE)
         self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_agreement_and_privacy_policy_open_the_same_page_through_the_desktop_shell(self):
+        self.register_recorder()
+        # Wine gives the wizard an elevated token with a linked one, as UAC does: the recorder is
+        # started by Explorer, not as the wizard's child.
+        opened = ADDRESS + "\texplorer.exe"
         with phwine.dpi(96), Wizard.start(96) as w:
             w.click((163, 371))  # btnAgreement
-            self.assertEqual(self.opened(1), [ADDRESS])
+            self.assertEqual(self.opened(1), [opened])
             w.click((243, 371))  # btnPrivacyPolicy
-            self.assertEqual(self.opened(2), [ADDRESS, ADDRESS])
+            self.assertEqual(self.opened(2), [opened, opened])
             self.assertTrue(w.program.running())
+            self.assertFalse([l for l in w.lines() if l.startswith("OpenUnelevated")])
 
     def test_option_boxes_only_toggle(self):
         with phwine.dpi(96), Wizard.start(96) as w:

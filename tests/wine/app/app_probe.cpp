@@ -5,10 +5,12 @@
 //                                  each of the DLLs only the install needs that got loaded
 //   app_probe load-system <dll>    hardened start, then the program's system-folder load
 //   app_probe load-plain <dll>     a plain LoadLibraryW, as careless code would do
-//   app_probe record <file> <text> appends the text and a line feed to the file (UTF-8), as a
+//   app_probe record <file> <text> appends the text, a tab, the file name of the process that
+//                                  started it and a line feed to the file (UTF-8), as a
 //                                  stand-in for the browser that a URL is handed to
 // The load modes exit 0 when a module was loaded, 2 when none was.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <string>
 
@@ -18,8 +20,27 @@
 
 namespace {
 
+// The starting process's file name ("explorer.exe"), "?" when it cannot be had.
+std::wstring ParentExe() {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return L"?";
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof(entry);
+  DWORD parent = 0;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == GetCurrentProcessId()) parent = entry.th32ParentProcessID;
+  }
+  std::wstring name = L"?";
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (parent != 0 && entry.th32ProcessID == parent) name = entry.szExeFile;
+  }
+  CloseHandle(snapshot);
+  return name;
+}
+
 int Record(const wchar_t* file, const std::wstring& text) {
-  const std::wstring line = text + L"\n";
+  const std::wstring line = text + L"\t" + ParentExe() + L"\n";
   const int size = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()),
                                        nullptr, 0, nullptr, nullptr);
   std::string bytes(static_cast<size_t>(size), '\0');

@@ -26,14 +26,35 @@ std::wstring ModuleFolder(const void* address) {
   return Lower(folder.substr(0, folder.find_last_of(L'\\')));
 }
 
+// Wine 8's kernel32 has none of the private namespace functions but CreateBoundaryDescriptorW
+// (which returns no descriptor); the program does without them.
+bool MayBeMissing(const std::string& name) {
+  return name == "AddSIDToBoundaryDescriptor" || name == "DeleteBoundaryDescriptor" ||
+         name == "CreatePrivateNamespaceW" || name == "OpenPrivateNamespaceW" ||
+         name == "ClosePrivateNamespace";
+}
+
 TEST(SystemFunctions, EveryListedFunctionIsFoundInTheSystemFolder) {
   wchar_t system[MAX_PATH] = {};
   ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
-#define PH_CHECK(from, dll, name, failure)                                             \
-  ASSERT_NE(address::name(), nullptr) << #name;                                        \
-  EXPECT_EQ(ModuleFolder(reinterpret_cast<const void*>(address::name())), Lower(system)) << #name;
+#define PH_CHECK(from, dll, name, failure)                                                  \
+  if (address::name() || !MayBeMissing(#name)) {                                            \
+    ASSERT_NE(address::name(), nullptr) << #name;                                           \
+    EXPECT_EQ(ModuleFolder(reinterpret_cast<const void*>(address::name())), Lower(system))  \
+        << #name;                                                                           \
+  }
   PH_SYSTEM_FUNCTIONS(PH_CHECK)
 #undef PH_CHECK
+}
+
+// A missing function fails as the real one would, and says why.
+TEST(SystemFunctions, AMissingFunctionFailsWithProcNotFound) {
+  if (address::AddSIDToBoundaryDescriptor()) GTEST_SKIP() << "the system has it";
+  HANDLE boundary = nullptr;
+  SetLastError(0);
+  EXPECT_FALSE(sys::AddSIDToBoundaryDescriptor(&boundary, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+  EXPECT_EQ(sys::OpenPrivateNamespaceW(nullptr, L"Pixelharbour"), nullptr);
 }
 
 // Called qualified, as the program does: unqualified, argument-dependent lookup would prefer the

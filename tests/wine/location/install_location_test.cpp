@@ -37,19 +37,35 @@ TEST_F(ResolveInstallPathTest, EmptyEditWithoutRegistryCreatesTheDefaultFolder) 
   EXPECT_EQ(m_trace.Lines(), expected);
 }
 
-TEST_F(ResolveInstallPathTest, EmptyEditUsesTheRegistryFolderExactly) {
+// Wine reports every folder as the user's own (it keeps no DACLs), as a folder that the user made
+// is on Windows: the registry's folder is refused, and not even created.
+std::wstring RefusedLine(const std::wstring& folder) {
+  return L"[DEBUG] 注册表路径可被非管理员更改，不予采用: " + folder + L"\n";
+}
+
+TEST_F(ResolveInstallPathTest, EmptyEditRefusesARegistryFolderTheUserCanChange) {
   const std::wstring stored = m_scratch / L"Apps\\Tools";
   m_value.SetText(stored);
-  EXPECT_EQ(ph::ResolveInstallPath(L""), stored);
-  EXPECT_TRUE(IsFolder(stored));
+  EXPECT_EQ(ph::ResolveInstallPath(L""), kDefault);
+  EXPECT_FALSE(ph_test::Exists(stored));
+  EXPECT_TRUE(IsFolder(kDefault));
   const Lines expected = {
       L"[DEBUG] 用户输入路径: \n",
       L"[DEBUG] 从注册表读取到 InstallDir: " + stored + L"\n",
-      L"[DEBUG] 使用注册表路径: " + stored + L"\n",
-      L"[DEBUG] 尝试创建目录: " + stored + L"\n",
-      L"[DEBUG] 目录创建成功: " + stored + L"\n",
+      RefusedLine(stored),
+      L"[DEBUG] 使用默认路径: C:\\Program Files\\Pixelharbour\n",
+      L"[DEBUG] 尝试创建目录: C:\\Program Files\\Pixelharbour\n",
+      L"[DEBUG] 目录创建成功: C:\\Program Files\\Pixelharbour\n",
   };
   EXPECT_EQ(m_trace.Lines(), expected);
+}
+
+TEST_F(ResolveInstallPathTest, TypedFolderTheUserCanChangeIsTheUsersChoice) {
+  const std::wstring stored = m_scratch / L"Apps\\Pixelharbour";
+  m_value.SetText(stored);
+  EXPECT_EQ(ph::ResolveInstallPath(stored), stored);
+  EXPECT_TRUE(IsFolder(stored));
+  for (const std::wstring& line : m_trace.Lines()) EXPECT_NE(line, RefusedLine(stored));
 }
 
 TEST_F(ResolveInstallPathTest, RelativeTextIsReplacedByTheRegistryOrDefaultFolder) {
@@ -60,7 +76,8 @@ TEST_F(ResolveInstallPathTest, RelativeTextIsReplacedByTheRegistryOrDefaultFolde
 
   const std::wstring stored = m_scratch / L"Old";
   m_value.SetText(stored);
-  EXPECT_EQ(ph::ResolveInstallPath(L"Apps"), stored);
+  EXPECT_EQ(ph::ResolveInstallPath(L"Apps"), kDefault);
+  EXPECT_FALSE(ph_test::Exists(stored));
 }
 
 TEST_F(ResolveInstallPathTest, TypedFoldersGetTheProductFolderAndAreCreated) {
@@ -107,29 +124,36 @@ TEST_F(ResolveInstallPathTest, MissingDriveWithoutRegistryFallsBackToTheDefault)
   EXPECT_EQ(m_trace.Lines(), expected);
 }
 
-TEST_F(ResolveInstallPathTest, MissingDriveFallsBackToTheRegistryFolder) {
+TEST_F(ResolveInstallPathTest, MissingDriveFallsBackPastARefusedRegistryFolder) {
   const std::wstring stored = m_scratch / L"Earlier";
   m_value.SetText(stored);
-  EXPECT_EQ(ph::ResolveInstallPath(L"Q:\\"), stored);
-  EXPECT_TRUE(IsFolder(stored));
-  ASSERT_FALSE(m_trace.Lines().empty());
-  EXPECT_EQ(m_trace.Lines().back(), L"[DEBUG] 回退到注册表路径: " + stored + L"\n");
+  EXPECT_EQ(ph::ResolveInstallPath(L"Q:\\"), kDefault);
+  EXPECT_FALSE(ph_test::Exists(stored));
+  EXPECT_TRUE(IsFolder(kDefault));
+  const Lines expected = {
+      L"[DEBUG] 用户输入路径: Q:\\\n",
+      L"[DEBUG] 用户路径补充后: Q:\\Pixelharbour\n",
+      L"[DEBUG] 尝试创建目录: Q:\\Pixelharbour\n",
+      L"[DEBUG] 创建目录失败: Q:\\Pixelharbour, 错误码: 3\n",
+      L"[DEBUG] 从注册表读取到 InstallDir: " + stored + L"\n",
+      RefusedLine(stored),
+      L"[DEBUG] 无注册表路径，使用默认路径: C:\\Program Files\\Pixelharbour\n",
+  };
+  EXPECT_EQ(m_trace.Lines(), expected);
 }
 
-TEST_F(ResolveInstallPathTest, RegistryFolderThatCannotBeCreatedIsTriedTwiceThenTheDefault) {
+// A folder on no existing drive has nothing to be judged by.
+TEST_F(ResolveInstallPathTest, RegistryFolderOnAMissingDriveIsRefused) {
   m_value.SetText(L"Q:\\Old");
   EXPECT_EQ(ph::ResolveInstallPath(L""), kDefault);
   EXPECT_TRUE(IsFolder(kDefault));
   const Lines expected = {
       L"[DEBUG] 用户输入路径: \n",
       L"[DEBUG] 从注册表读取到 InstallDir: Q:\\Old\n",
-      L"[DEBUG] 使用注册表路径: Q:\\Old\n",
-      L"[DEBUG] 尝试创建目录: Q:\\Old\n",
-      L"[DEBUG] 创建目录失败: Q:\\Old, 错误码: 3\n",
-      L"[DEBUG] 从注册表读取到 InstallDir: Q:\\Old\n",
-      L"[DEBUG] 回退到注册表路径: Q:\\Old\n",
-      L"[DEBUG] 注册表路径创建失败: Q:\\Old, 错误码: 3\n",
-      L"[DEBUG] 回退到默认路径: C:\\Program Files\\Pixelharbour\n",
+      RefusedLine(L"Q:\\Old"),
+      L"[DEBUG] 使用默认路径: C:\\Program Files\\Pixelharbour\n",
+      L"[DEBUG] 尝试创建目录: C:\\Program Files\\Pixelharbour\n",
+      L"[DEBUG] 目录创建成功: C:\\Program Files\\Pixelharbour\n",
   };
   EXPECT_EQ(m_trace.Lines(), expected);
 }
@@ -147,18 +171,19 @@ TEST_F(ResolveInstallPathTest, RegistryValueOfAnotherTypeIsIgnored) {
   EXPECT_EQ(m_trace.Lines(), expected);
 }
 
-TEST_F(ResolveInstallPathTest, ExpandableRegistryTextIsUsedWithItsPercentSigns) {
+TEST_F(ResolveInstallPathTest, ExpandableRegistryTextIsJudgedWithItsPercentSigns) {
   m_value.SetText(L"%ProgramFiles%\\Pixelharbour", REG_EXPAND_SZ);
-  // Registry text gets no relative test: unexpanded, it names a folder below the current one.
+  // Registry text gets no relative test: unexpanded, it names a folder below the current one,
+  // and that one (the user's, under Wine) decides.
   wchar_t previous[MAX_PATH] = {};
   GetCurrentDirectoryW(MAX_PATH, previous);
   ASSERT_TRUE(SetCurrentDirectoryW(m_scratch.Path().c_str()));
   const std::wstring result = ph::ResolveInstallPath(L"");
   SetCurrentDirectoryW(previous);
-  EXPECT_EQ(result, L"%ProgramFiles%\\Pixelharbour");
-  EXPECT_TRUE(IsFolder(m_scratch / L"%ProgramFiles%\\Pixelharbour"));
+  EXPECT_EQ(result, kDefault);
+  EXPECT_FALSE(ph_test::Exists(m_scratch / L"%ProgramFiles%\\Pixelharbour"));
   ASSERT_GE(m_trace.Lines().size(), 3u);
-  EXPECT_EQ(m_trace.Lines()[2], L"[DEBUG] 使用注册表路径: %ProgramFiles%\\Pixelharbour\n");
+  EXPECT_EQ(m_trace.Lines()[2], RefusedLine(L"%ProgramFiles%\\Pixelharbour"));
 }
 
 TEST_F(ResolveInstallPathTest, OverLongTypedFolderIsRefusedAndItsLinesAreCut) {

@@ -129,9 +129,10 @@ TEST_F(RegistryInstallDirTest, ValueLongerThanTheBufferIsAReadFailure) {
   EXPECT_EQ(m_trace.Lines(), Lines{L"[DEBUG] RegQueryValueEx 失败，错误码: 234\n"});  // ERROR_MORE_DATA
 }
 
-TEST_F(RegistryInstallDirTest, PrefillUsesTheStoredValueElseProgramFiles) {
-  m_value.SetText(L"Apps\\Old");  // as stored: no relative test, no product folder
-  EXPECT_EQ(ph::PrefillInstallPath(), L"Apps\\Old");
+TEST_F(RegistryInstallDirTest, PrefillUsesProgramFilesUnlessTheStoredFolderIsSafe) {
+  // Judged where it would be made (under Wine the user's own folder): refused, as on Windows.
+  m_value.SetText(L"Apps\\Old");
+  EXPECT_EQ(ph::PrefillInstallPath(), L"C:\\Program Files (x86)\\Pixelharbour");
 
   m_value.RemoveKey();
   // A 32-bit program in the 64-bit prefix gets the x86 Program Files folder.

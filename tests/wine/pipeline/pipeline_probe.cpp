@@ -25,7 +25,6 @@
 //        {"failed":[kind,status],"running":B} (running: IsPipelineRunning as the post arrives)
 #include <windows.h>
 
-#include "common/utf8.h"
 #include <shlobj.h>
 #include <tlhelp32.h>
 
@@ -35,6 +34,7 @@
 
 #include "common/clock.h"
 #include "common/system_library.h"
+#include "kit/core/text.h"
 #include "pipeline/hand_off.h"
 #include "pipeline/manifest.h"
 #include "pipeline/manifest_rules.h"
@@ -107,7 +107,7 @@ void Launch(const ph::LaunchPayload& payload) {
   Line("{\"copy_writable\":" + JsonBool(writer != INVALID_HANDLE_VALUE) + "}");
   if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
   ph::StartFullSetup(payload.path, g_install.parameters);
-  Line("{\"launched\":" + fullsetup::JsonQuote(ph::WideToUtf8(payload.path)) + "}");
+  Line("{\"launched\":" + fullsetup::JsonQuote(kit::WideToUtf8(payload.path)) + "}");
 }
 
 // Writes every post that reaches the stand-in as a line.
@@ -122,7 +122,7 @@ class RecordingStandIn : public standin::Listener {
     }
   }
   void OnDownloadComplete(const ph::LaunchPayload& payload) override {
-    Line("{\"complete\":" + fullsetup::JsonQuote(ph::WideToUtf8(payload.path)) + "}");
+    Line("{\"complete\":" + fullsetup::JsonQuote(kit::WideToUtf8(payload.path)) + "}");
     if (g_install.active) Launch(payload);
   }
   bool OnOtherMessage(UINT message, WPARAM wParam, LPARAM lParam) override {

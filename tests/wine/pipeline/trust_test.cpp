@@ -1,8 +1,10 @@
-#include "pipeline/sha256.h"
+#include "pipeline/trust.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace ph {
@@ -19,15 +21,17 @@ std::string Hex(const Sha256Digest& digest) {
 }
 
 std::string DigestOf(const std::string& message, std::size_t piece) {
-  Sha256 hash;
+  Sha256Hasher hash;
   for (std::size_t at = 0; at < message.size(); at += piece) {
-    hash.Update(message.data() + at, std::min(piece, message.size() - at));
+    if (!hash.Update(message.data() + at, std::min(piece, message.size() - at))) return "failed";
   }
-  return Hex(hash.Finish());
+  const std::optional<Sha256Digest> digest = hash.Finish();
+  return digest ? Hex(*digest) : "failed";
 }
 
-// FIPS 180-4 examples and the NIST test vectors, fed whole and in awkward pieces.
-TEST(Sha256, GivesTheKnownDigests) {
+// The system's SHA-256 on the FIPS 180-4 examples and the NIST test vectors, fed whole and in
+// awkward pieces.
+TEST(Sha256Hasher, GivesTheKnownDigests) {
   const struct {
     std::string message;
     const char* digest;
@@ -54,5 +58,14 @@ TEST(Sha256, GivesTheKnownDigests) {
   }
 }
 
+TEST(Sha256Hasher, IsSpentAfterItsDigest) {
+  Sha256Hasher hash;
+  ASSERT_TRUE(hash.Update("abc", 3));
+  ASSERT_TRUE(hash.Finish().has_value());
+  EXPECT_FALSE(hash.Update("abc", 3));
+  EXPECT_FALSE(hash.Finish().has_value());
+}
+
 }  // namespace
 }  // namespace ph
+

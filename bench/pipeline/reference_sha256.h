@@ -1,21 +1,21 @@
-// SHA-256 (FIPS 180-4), fed in pieces. The worker fingerprints every verified download with it
-// so that a later run reuses only the very file it verified.
+// The portable SHA-256 (FIPS 180-4) that the worker used before it hashed with CryptoAPI, kept
+// here as the reference its speed is measured against.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-namespace ph {
+namespace bench {
 
-using Sha256Digest = std::array<std::uint8_t, 32>;
+using ReferenceDigest = std::array<std::uint8_t, 32>;
 
-class Sha256 {
+class ReferenceSha256 {
  public:
-  Sha256();
+  ReferenceSha256();
   void Update(const void* data, std::size_t size);
   // The digest of everything fed so far; the object is spent afterwards.
-  Sha256Digest Finish();
+  ReferenceDigest Finish();
 
  private:
   void Compress(const std::uint8_t* block);
@@ -26,4 +26,4 @@ class Sha256 {
   std::uint64_t m_totalBytes = 0;
 };
 
-}  // namespace ph
+}  // namespace bench

@@ -1,9 +1,9 @@
-#include "pipeline/sha256.h"
+#include "bench/pipeline/reference_sha256.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace ph {
+namespace bench {
 
 namespace {
 
@@ -28,11 +28,11 @@ std::uint32_t BigEndian32(const std::uint8_t* p) {
 
 }  // namespace
 
-Sha256::Sha256()
+ReferenceSha256::ReferenceSha256()
     : m_state{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab,
               0x5be0cd19} {}
 
-void Sha256::Compress(const std::uint8_t* block) {
+void ReferenceSha256::Compress(const std::uint8_t* block) {
   std::uint32_t w[64];
   for (int i = 0; i < 16; ++i) w[i] = BigEndian32(block + 4 * i);
   for (int i = 16; i < 64; ++i) {
@@ -66,7 +66,7 @@ void Sha256::Compress(const std::uint8_t* block) {
   m_state[7] += h;
 }
 
-void Sha256::Update(const void* data, std::size_t size) {
+void ReferenceSha256::Update(const void* data, std::size_t size) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   m_totalBytes += size;
   if (m_pendingBytes > 0) {
@@ -86,7 +86,7 @@ void Sha256::Update(const void* data, std::size_t size) {
   m_pendingBytes = size;
 }
 
-Sha256Digest Sha256::Finish() {
+ReferenceDigest ReferenceSha256::Finish() {
   const std::uint64_t bits = m_totalBytes * 8;
   const std::uint8_t one = 0x80;
   Update(&one, 1);
@@ -95,7 +95,7 @@ Sha256Digest Sha256::Finish() {
   std::uint8_t length[8];
   for (int i = 0; i < 8; ++i) length[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
   Update(length, sizeof length);
-  Sha256Digest digest;
+  ReferenceDigest digest;
   for (int i = 0; i < 8; ++i) {
     for (int j = 0; j < 4; ++j) {
       digest[4 * i + j] = static_cast<std::uint8_t>(m_state[i] >> (24 - 8 * j));
@@ -104,4 +104,4 @@ Sha256Digest Sha256::Finish() {
   return digest;
 }
 
-}  // namespace ph
+}  // namespace bench
