@@ -186,6 +186,12 @@ class ResumeTest(FaultCase):
                 # Only the intact file is handed on: never the tampered one.
                 self.assert_handed_on_intact(records)
                 self.assertEqual(failures(records), [])
+                # The record's SHA-256 covers the whole file, the bytes of the first run too:
+                # a third run reuses it without a transfer.
+                trace, records, requests, _ = self.run_download({"body_file": self.files["good"]})
+                self.assertEqual(requests, [])
+                self.assertEqual(progress(records), list(range(51)))
+                self.assert_handed_on_intact(records)
 
     def test_exit_during_a_stall_is_at_once(self):
         """Closing the program while a read is blocked ends it at once: nothing waits for the
