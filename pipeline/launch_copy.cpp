@@ -195,16 +195,29 @@ bool LaunchCopy::Append(const char* data, DWORD size) {
   return !m_writeFailed;
 }
 
-std::optional<Sha256Digest> LaunchCopy::CopyFrom(HANDLE source) {
+bool LaunchCopy::Restart() {
+  m_staged.clear();
   LARGE_INTEGER start = {};
-  if (!SetFilePointerEx(source, start, nullptr, FILE_BEGIN)) return std::nullopt;
-  std::vector<char> block(kCopyBlockBytes);
+  m_writeFailed = !m_writer || !SetFilePointerEx(m_writer.get(), start, nullptr, FILE_BEGIN) ||
+                  !SetEndOfFile(m_writer.get());
+  return !m_writeFailed;
+}
+
+std::optional<Sha256Digest> LaunchCopy::CopyFrom(HANDLE source) {
   Sha256Hasher hash;
+  if (!CopyFrom(source, hash)) return std::nullopt;
+  return hash.Finish();
+}
+
+bool LaunchCopy::CopyFrom(HANDLE source, Sha256Hasher& hash) {
+  LARGE_INTEGER start = {};
+  if (!SetFilePointerEx(source, start, nullptr, FILE_BEGIN)) return false;
+  std::vector<char> block(kCopyBlockBytes);
   for (;;) {
     DWORD read = 0;
-    if (!ReadFile(source, block.data(), kCopyBlockBytes, &read, nullptr)) return std::nullopt;
-    if (read == 0) return hash.Finish();
-    if (!hash.Update(block.data(), read) || !Append(block.data(), read)) return std::nullopt;
+    if (!ReadFile(source, block.data(), kCopyBlockBytes, &read, nullptr)) return false;
+    if (read == 0) return true;
+    if (!hash.Update(block.data(), read) || !Append(block.data(), read)) return false;
   }
 }
 

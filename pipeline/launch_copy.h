@@ -19,6 +19,8 @@
 
 namespace ph {
 
+class Sha256Hasher;
+
 // Full control for SYSTEM and administrators, read and execute for users, inherited by the
 // files inside; nothing inherited from the parent (the temporary folder lets users create).
 inline constexpr wchar_t kAdminOnlyFolderSddl[] =
@@ -60,9 +62,14 @@ class LaunchCopy {
   // Appends to the copy (gathered into large writes). False once any write has failed.
   bool Append(const char* data, DWORD size);
 
+  // Empties the copy, for a transfer that starts over. False when it cannot be emptied.
+  bool Restart();
+
   // Copies `source` from its first byte to its end, hashing what it copies (the caller holds it
   // with writers shut out, so what is hashed is what is copied).
   std::optional<Sha256Digest> CopyFrom(HANDLE source);
+  // The same into `hash`, which goes on with what follows. False when a read or write failed.
+  bool CopyFrom(HANDLE source, Sha256Hasher& hash);
 
   // Ends the writing, opens the copy for reading with writers shut out and verifies it through
   // that handle: the one signature check of the run.
