@@ -14,6 +14,7 @@ kit::AccessibleOptions WizardAccessibility() {
       {L"chkTaskbarShortcut", L"添加到任务栏"},
       {L"chkStartMenuShortcut", L"添加到开始菜单"},
       {L"chkUserExperienceProgram", L"同意参加用户体验改善计划"},
+      {L"btnCloseInstalling", L"关闭"},
       {L"progressInstall", L"安装进度"},
       {L"btnClose_successpage", L"关闭"},
   };

@@ -34,10 +34,13 @@ OPTIONS_PAGE = [
     ("1.19", sr.ROLE_STATIC, "添加到开始菜单", 114, 510, 150, 12, True),
     ("1.20", sr.ROLE_STATIC, "同意参加用户体验改善计划", 352, 510, 150, 12, True),
 ]
+# The last flag marks the retry button, hidden until a failure (checked as "folded").
 INSTALLING_PAGE = [
-    ("2.1", sr.ROLE_STATIC, "正在安装，请稍等...", 40, 316, 181, 16, False),
-    ("2.2", sr.ROLE_PROGRESS, "安装进度", 40, 342, 520, 8, False),
-    ("2.3", sr.ROLE_STATIC, "0%", 531, 316, 50, 14, False),
+    ("2.1", sr.ROLE_BUTTON, "关闭", 572, 16, 12, 12, False),
+    ("2.2", sr.ROLE_STATIC, "正在安装，请稍等...", 40, 316, 480, 16, False),
+    ("2.3", sr.ROLE_PROGRESS, "安装进度", 40, 342, 520, 8, False),
+    ("2.4", sr.ROLE_STATIC, "0%", 531, 316, 50, 14, False),
+    ("2.5", sr.ROLE_BUTTON, "重试", 480, 360, 80, 30, True),
 ]
 FINISHED_PAGE = [
     ("3.1", sr.ROLE_BUTTON, "关闭", 572, 16, 12, 12, False),
@@ -146,20 +149,20 @@ class WizardAccessibilityTest(unittest.TestCase):
             time.sleep(0.5)
             nodes = sr.tree(hwnd)
             self.check_pages(nodes, "2")
-            self.check_rows(nodes, INSTALLING_PAGE, w.window(), w.scale)
-            self.assertEqual(nodes["2.2"].value, "0%")
-            # Nothing on the installing page takes the focus: Tab finds no control.
+            self.check_rows(nodes, INSTALLING_PAGE, w.window(), w.scale, unfolded=False)
+            self.assertEqual(nodes["2.3"].value, "0%")
+            # The close icon is all that takes the focus on the installing page.
             w.rest_pointer()
             phwine.key("Tab")
             time.sleep(0.3)
-            self.assertIn(sr.focus(hwnd), (None, (sr.ROLE_CLIENT, wizard.TITLE)))
+            self.assertEqual(sr.focus(hwnd), (sr.ROLE_BUTTON, "关闭"))
 
             for sent, bar, label in ((37, "37%", "37%"), (150, "37%", "150%"), (100, "100%", "100%")):
                 with self.subTest(progress=sent):
                     phwine.post(wizard.CLASS, wizard.TITLE, wizard.WM_INSTALL_PROGRESS, sent)
                     w.program.wait_line("Progress value: %d\n" % sent)
                     nodes = sr.tree(hwnd)
-                    self.assertEqual((nodes["2.2"].value, nodes["2.3"].name), (bar, label))
+                    self.assertEqual((nodes["2.3"].value, nodes["2.4"].name), (bar, label))
             events.wait(lambda e: e.event == "valuechange" and e.value == "37%", hwnd)
             events.wait(lambda e: e.event == "namechange" and e.name == "150%", hwnd)
 
