@@ -1,6 +1,7 @@
-// What the worker keeps about the last download it verified, where only administrators can
-// write: the address it came from, its size and its SHA-256. A later run reuses a cached file
-// only when it is that very file; anything else in the cache is downloaded again.
+// Trust's rules, free of Windows. What the worker keeps about the last download it verified,
+// where only administrators can write: the address it came from, its size and its SHA-256. A
+// later run reuses a cached file only when it is that very file; anything else in the cache is
+// downloaded again.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "pipeline/full_setup_parameters.h"
+#include "pipeline/hand_off_rules.h"
 
 namespace ph {
 

@@ -1,4 +1,4 @@
-#include "pipeline/download_thread.h"
+#include "pipeline/transfer.h"
 
 #include <shlobj.h>
 
@@ -11,16 +11,17 @@
 
 #include "common/clock.h"
 #include "common/system_functions.h"
+#include "common/system_handles.h"
 #include "common/trace.h"
 #include "pipeline/cache_folder.h"
-#include "pipeline/checked_file.h"
-#include "pipeline/completion_post.h"
-#include "pipeline/download_request.h"
-#include "pipeline/download_rules.h"
 #include "pipeline/file_digest.h"
+#include "pipeline/hand_off.h"
 #include "pipeline/launch_copy.h"
-#include "pipeline/verified_download_store.h"
-#include "pipeline/win_handles.h"
+#include "pipeline/manifest.h"
+#include "pipeline/manifest_rules.h"
+#include "pipeline/messages.h"
+#include "pipeline/transfer_rules.h"
+#include "pipeline/trust.h"
 
 namespace ph {
 
@@ -50,6 +51,51 @@ void TraceInThreeCalls(const wchar_t* label, const std::wstring& value) {
   TraceText(label);
   TraceText(value.c_str());
   TraceText(L"\n");
+}
+
+// A request for an address, sent: the connection and the request opened on it.
+struct AddressRequest {
+  enum class Failure { kNone, kCrackUrl, kConnect, kRequest };
+  Failure failure = Failure::kNone;
+  InternetHandle connection;
+  InternetHandle request;  // declared last: closed first
+};
+
+// Every request the worker makes for an address goes through here (the size query and the
+// transfer alike): the address split into host and path, a connection to the host on the
+// address's own port, the request sent with `method`, `extraHeaders` (none when empty) and
+// `flags`; https gets TLS with the platform's normal certificate validation, nothing relaxed.
+AddressRequest OpenAddress(HINTERNET root, const std::wstring& url, const wchar_t* method,
+                           const std::wstring& extraHeaders, DWORD flags) {
+  AddressRequest opened;
+  std::array<wchar_t, kHostChars> host = {};
+  std::array<wchar_t, kUrlPathChars> urlPath = {};
+  URL_COMPONENTSW parts = {};
+  parts.dwStructSize = sizeof parts;
+  parts.lpszHostName = host.data();
+  parts.dwHostNameLength = kHostChars;
+  parts.lpszUrlPath = urlPath.data();
+  parts.dwUrlPathLength = kUrlPathChars;
+  if (!sys::InternetCrackUrlW(url.c_str(), 0, 0, &parts)) {
+    opened.failure = AddressRequest::Failure::kCrackUrl;
+    return opened;
+  }
+  opened.connection.reset(sys::InternetConnectW(root, host.data(), parts.nPort, nullptr, nullptr,
+                                                INTERNET_SERVICE_HTTP, 0, 0));
+  if (!opened.connection) {
+    opened.failure = AddressRequest::Failure::kConnect;
+    return opened;
+  }
+  const DWORD secure = parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0;
+  opened.request.reset(sys::HttpOpenRequestW(opened.connection.get(), method, urlPath.data(),
+                                             nullptr, nullptr, nullptr, secure | flags, 0));
+  const wchar_t* const headers = extraHeaders.empty() ? nullptr : extraHeaders.c_str();
+  if (!opened.request ||
+      !sys::HttpSendRequestW(opened.request.get(), headers,
+                             static_cast<DWORD>(extraHeaders.size()), nullptr, 0)) {
+    opened.failure = AddressRequest::Failure::kRequest;
+  }
+  return opened;
 }
 
 // The one signature check of the run, on the copy that will be started. A file that fails is
@@ -135,7 +181,7 @@ class BackgroundDigest {
 // block.
 DWORD Transfer(HWND window, const CacheFolder& cache, const std::wstring& fileName,
                const std::wstring& url, DWORD remoteSize, InternetHandle root,
-               InternetHandle transfer) {
+               AddressRequest transfer) {
   // No sharing: nothing else can open the file while it is being written, or until the copy
   // has been verified.
   const CheckedFile file = cache.Create(fileName);
@@ -155,7 +201,8 @@ DWORD Transfer(HWND window, const CacheFolder& cache, const std::wstring& fileNa
   for (;;) {
     DWORD read = 0;
     // A failed read is not told apart from the end: the size or the signature catches it.
-    if (!sys::InternetReadFile(transfer.get(), block.data(), kBlockBytes, &read) || read == 0) {
+    if (!sys::InternetReadFile(transfer.request.get(), block.data(), kBlockBytes, &read) ||
+        read == 0) {
       break;
     }
     if (ExceedsAnnouncedSize(received, read, remoteSize)) {
@@ -171,7 +218,8 @@ DWORD Transfer(HWND window, const CacheFolder& cache, const std::wstring& fileNa
     received += read;
     PostProgress(window, DownloadPercent(received, remoteSize));
   }
-  transfer.reset();
+  transfer.request.reset();
+  transfer.connection.reset();
   root.reset();
 
   if (oversize) TraceText(kOversize);
@@ -194,6 +242,10 @@ DWORD Transfer(HWND window, const CacheFolder& cache, const std::wstring& fileNa
   return transferOk ? 0 : 1;
 }
 
+struct RunEnd {
+  ~RunEnd() { EndPipelineRun(); }
+};
+
 DWORD Download(HWND window, const std::wstring& url) {
   if (url.empty()) return GiveUp(L"DownloadThread: Download URL is empty.\n");
   TraceInThreeCalls(L"DownloadThread: Dynamic URL = ", url);
@@ -215,33 +267,22 @@ DWORD Download(HWND window, const std::wstring& url) {
   if (cache.state() == CacheFolder::State::kRedirected) return GiveUp(kCacheRedirected);
   if (cache.state() != CacheFolder::State::kReady) return GiveUp(kCacheUnavailable);
 
-  std::array<wchar_t, kHostChars> host = {};
-  std::array<wchar_t, kUrlPathChars> urlPath = {};
-  URL_COMPONENTSW parts = {};
-  parts.dwStructSize = sizeof parts;
-  parts.lpszHostName = host.data();
-  parts.dwHostNameLength = kHostChars;
-  parts.lpszUrlPath = urlPath.data();
-  parts.dwUrlPathLength = kUrlPathChars;
-  if (!sys::InternetCrackUrlW(url.c_str(), 0, 0, &parts)) {
-    return GiveUp(L"DownloadThread: InternetCrackUrl failed.\n");
-  }
-
   DWORD remoteSize = 0;
   {
-    InternetHandle connection(sys::InternetConnectW(root.get(), host.data(), parts.nPort,
-                                                    nullptr, nullptr, INTERNET_SERVICE_HTTP,
-                                                    0, 0));
-    if (!connection) return GiveUp(L"DownloadThread: InternetConnect failed.\n");
-    const DWORD secure = parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0;
-    InternetHandle sizeRequest(sys::HttpOpenRequestW(connection.get(), L"HEAD", urlPath.data(),
-                                                     nullptr, nullptr, nullptr, secure, 0));
-    if (!sizeRequest || !sys::HttpSendRequestW(sizeRequest.get(), nullptr, 0, nullptr, 0)) {
-      return GiveUp(L"DownloadThread: HEAD request failed.\n");
+    const AddressRequest sizeRequest = OpenAddress(root.get(), url, L"HEAD", std::wstring(), 0);
+    switch (sizeRequest.failure) {
+      case AddressRequest::Failure::kNone:
+        break;
+      case AddressRequest::Failure::kCrackUrl:
+        return GiveUp(L"DownloadThread: InternetCrackUrl failed.\n");
+      case AddressRequest::Failure::kConnect:
+        return GiveUp(L"DownloadThread: InternetConnect failed.\n");
+      case AddressRequest::Failure::kRequest:
+        return GiveUp(L"DownloadThread: HEAD request failed.\n");
     }
     DWORD length = sizeof remoteSize;
-    if (sys::HttpQueryInfoW(sizeRequest.get(), kQueryContentLengthNumber, &remoteSize, &length,
-                            nullptr)) {
+    if (sys::HttpQueryInfoW(sizeRequest.request.get(), kQueryContentLengthNumber, &remoteSize,
+                            &length, nullptr)) {
       TraceFormat(128, L"DownloadThread: Remote file size = %u bytes.\n", remoteSize);
     } else {
       remoteSize = 0;
@@ -259,10 +300,11 @@ DWORD Download(HWND window, const std::wstring& url) {
   }
 
   // Nothing of the transfer goes into WinINet's own cache: the file is stored once, here.
-  InternetHandle transfer(sys::InternetOpenUrlW(root.get(), url.c_str(), nullptr, 0,
-                                                INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE,
-                                                0));
-  if (!transfer) return GiveUp(L"DownloadThread: InternetOpenUrl for GET failed.\n");
+  AddressRequest transfer = OpenAddress(root.get(), url, L"GET", std::wstring(),
+                                        INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE);
+  if (transfer.failure != AddressRequest::Failure::kNone) {
+    return GiveUp(L"DownloadThread: InternetOpenUrl for GET failed.\n");
+  }
 
   return Transfer(window, cache, fileName, url, remoteSize, std::move(root), std::move(transfer));
 }
@@ -270,6 +312,8 @@ DWORD Download(HWND window, const std::wstring& url) {
 }  // namespace
 
 DWORD WINAPI DownloadThread(LPVOID parameter) {
+  // The last worker of the run: the run ends with it, whichever way it returns.
+  const RunEnd runEnd;
   const std::unique_ptr<DownloadRequest> request(static_cast<DownloadRequest*>(parameter));
   if (!request || !request->window) {
     TraceText(L"DownloadThread: Invalid parameter.\n");

@@ -1,16 +1,15 @@
-#include "pipeline/fetch_json_thread.h"
+#include "pipeline/manifest.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 #include "common/system_functions.h"
 #include "common/system_handles.h"
 #include "common/trace.h"
-#include "pipeline/download_request.h"
-#include "pipeline/download_thread.h"
-#include "pipeline/manifest_reader.h"
-#include "pipeline/vendor_addresses.h"
-#include "pipeline/win_handles.h"
+#include "pipeline/manifest_rules.h"
+#include "pipeline/messages.h"
+#include "pipeline/transfer.h"
 
 namespace ph {
 
@@ -20,7 +19,22 @@ constexpr DWORD kReadBufferBytes = 4096;
 constexpr DWORD kReadChunkBytes = kReadBufferBytes - 1;
 constexpr std::size_t kParsedLineChars = 512;
 
+// Set by StartPipeline on the UI thread, cleared by the run's last worker.
+std::atomic<bool> g_pipelineRunning{false};
+
 }  // namespace
+
+bool StartPipeline(HWND wizard) {
+  g_pipelineRunning = true;
+  // The worker is never waited for: its handle is closed once it is started.
+  const KernelHandle thread(CreateThread(nullptr, 0, FetchJsonThread, wizard, 0, nullptr));
+  if (!thread) EndPipelineRun();
+  return static_cast<bool>(thread);
+}
+
+bool IsPipelineRunning() { return g_pipelineRunning; }
+
+void EndPipelineRun() { g_pipelineRunning = false; }
 
 std::wstring FetchVersionJson() {
   BoundedBody body;
@@ -73,6 +87,7 @@ DWORD WINAPI FetchJsonThread(LPVOID parameter) {
   const HWND window = static_cast<HWND>(parameter);
   if (!window) {
     TraceText(L"FetchJsonThread: Invalid parameter.\n");
+    EndPipelineRun();
     return 1;
   }
   std::wstring address = FetchVersionJson();
@@ -87,9 +102,10 @@ DWORD WINAPI FetchJsonThread(LPVOID parameter) {
   const KernelHandle thread(CreateThread(nullptr, 0, DownloadThread, request.get(), 0, nullptr));
   if (!thread) {
     TraceText(L"FetchJsonThread: Failed to create DownloadThread.\n");
+    EndPipelineRun();
     return 0;  // the record is freed here
   }
-  request.release();  // DownloadThread owns it now
+  request.release();  // DownloadThread owns it now, and the end of the run
   return 0;
 }
 

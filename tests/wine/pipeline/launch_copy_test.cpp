@@ -1,4 +1,4 @@
-#include "pipeline/admin_only_folder.h"
+#include "pipeline/launch_copy.h"
 
 #include <windows.h>
 #include <aclapi.h>

@@ -1,6 +1,8 @@
-// Reading the manifest: the download address is the string after the first "download_url":
-// in the body, found byte by byte. The document is never parsed as JSON, so whatever else the
-// server puts in it (nesting, order, other members, invalid text) plays no part.
+// The manifest's rules, free of Windows: the vendor's two built-in addresses, reading the download
+// address out of the manifest and the file name that address gives. The address is the string
+// after the first "download_url": in the body, found byte by byte. The document is never parsed
+// as JSON, so whatever else the server puts in it (nesting, order, other members, invalid text)
+// plays no part.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +10,13 @@
 #include <string_view>
 
 namespace ph {
+
+// https://<server>/pixelharbour_version.json
+std::wstring ManifestAddress();
+
+// https://<server>/installer/pixelharbour-1.2.0.1-official-setup.exe, used when the manifest
+// gives no address.
+std::wstring FallbackDownloadAddress();
 
 // A manifest is a few hundred bytes; a body larger than this is not a manifest, and keeping it
 // would let a broken or hostile server grow the stub's memory without end.
@@ -47,5 +56,9 @@ class BoundedBody {
   bool m_tooLarge = false;
   std::string m_bytes;
 };
+
+// The text after the last "/" or "\" of the address, verbatim (query and fragment included);
+// "default_file.exe" when the address has neither.
+std::wstring FileNameFromAddress(const std::wstring& address);
 
 }  // namespace ph

@@ -1,4 +1,4 @@
-#include "pipeline/verified_download.h"
+#include "pipeline/trust_rules.h"
 
 namespace ph {
 

@@ -1,3 +1,6 @@
+// Trust: whether a downloaded full setup may be started, and the record of the last verified
+// download.
+//
 // Whether a downloaded full setup may be started: a valid Authenticode signature; a signer
 // chain that ends in a trusted root with no error, every certificate of it valid at the time of a
 // checked time stamp or, without one, now; and the expected publisher as the signer's common name
@@ -9,6 +12,8 @@
 #include <array>
 #include <optional>
 #include <string>
+
+#include "pipeline/trust_rules.h"
 
 namespace ph {
 
@@ -42,5 +47,18 @@ bool IsTrustedSetupAt(const std::wstring& path);
 
 // Read access, shared with readers only: nobody can change the file while the handle is open.
 HANDLE OpenForVerification(const std::wstring& path);
+
+// Where the record of the last verified download is kept: the key
+// HKLM\Software\Northquarry\Pixelharbour in the 32-bit view (the program is 32-bit; naming the
+// view keeps the place fixed). Only administrators can write under HKLM\Software, unlike HKCU or
+// the cache folder, and a registry value is replaced whole, so there is no file to redirect or
+// to half-write.
+inline constexpr wchar_t kVerifiedDownloadKey[] = L"Software\\Northquarry\\Pixelharbour";
+
+// The record, or nothing when it is missing or malformed.
+std::optional<VerifiedDownload> ReadVerifiedDownload();
+
+// Replaces the record. False when it could not be written (the next run then downloads again).
+bool WriteVerifiedDownload(const VerifiedDownload& record);
 
 }  // namespace ph

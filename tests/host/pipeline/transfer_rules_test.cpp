@@ -1,5 +1,4 @@
-#include "pipeline/download_rules.h"
-#include "pipeline/verified_download.h"
+#include "pipeline/transfer_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -9,25 +8,6 @@
 
 namespace ph {
 namespace {
-
-TEST(FileNameFromAddress, TakesTheTextAfterTheLastSlashOrBackslash) {
-  const struct {
-    std::wstring address;
-    std::wstring name;
-  } cases[] = {
-      {L"https://h/installer/pixelharbour-1.2.0.1-official-setup.exe",
-       L"pixelharbour-1.2.0.1-official-setup.exe"},
-      {L"https://h/a.exe?token=1/2", L"2"},
-      {L"https://h/dl/setup.exe?v=3", L"setup.exe?v=3"},
-      {L"https://h/dl/setup.exe#frag", L"setup.exe#frag"},
-      {L"https://h/dl/", L""},
-      {L"https://h/dir\\other.exe", L"other.exe"},
-      {L"https://h\\dir/last.exe", L"last.exe"},
-      {L"setup.exe", L"default_file.exe"},
-      {L"", L"default_file.exe"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(FileNameFromAddress(c.address), c.name) << c.address;
-}
 
 TEST(CacheFolderFor, AppendsTheVendorAndProductFoldersWithTrailingSeparator) {
   EXPECT_EQ(CacheFolderFor(L"C:\\Users\\a b\\AppData\\Roaming"),
@@ -103,17 +83,6 @@ TEST(ExceedsAnnouncedSize, StopsBeforeTheBlockThatGoesPastTheAnnouncedSize) {
   }
 }
 
-TEST(RecordCovers, NeedsTheSameAddressAndSize) {
-  VerifiedDownload record;
-  record.address = L"https://h/dl/setup.exe";
-  record.size = 1000;
-  EXPECT_TRUE(RecordCovers(record, L"https://h/dl/setup.exe", 1000));
-  EXPECT_FALSE(RecordCovers(record, L"https://h/dl/setup.exe", 999));
-  EXPECT_FALSE(RecordCovers(record, L"https://h/dl/other/setup.exe", 1000));
-  EXPECT_FALSE(RecordCovers(record, L"https://H/dl/setup.exe", 1000));
-  EXPECT_FALSE(RecordCovers(VerifiedDownload{}, L"", 0));
-}
-
 TEST(IsTransferComplete, NeedsAClearTransferAndTheAnnouncedSize) {
   const struct {
     bool ok;
@@ -137,6 +106,62 @@ TEST(MatchesRemoteSize, ComparesAll64BitsAndNeedsAnAnnouncedSize) {
   EXPECT_FALSE(MatchesRemoteSize(1001, 1000));
   EXPECT_FALSE(MatchesRemoteSize((std::uint64_t{1} << 32) + 1000, 1000));
   EXPECT_FALSE(MatchesRemoteSize(0, 0));
+}
+
+TEST(WithoutLongPathPrefix, TurnsFinalPathsIntoPlainOnes) {
+  EXPECT_EQ(WithoutLongPathPrefix(L"\\\\?\\C:\\Users\\a"), L"C:\\Users\\a");
+  EXPECT_EQ(WithoutLongPathPrefix(L"\\\\?\\UNC\\srv\\share\\a"), L"\\\\srv\\share\\a");
+  EXPECT_EQ(WithoutLongPathPrefix(L"C:\\a"), L"C:\\a");
+  EXPECT_EQ(WithoutLongPathPrefix(L""), L"");
+}
+
+TEST(IsDirectlyInside, AcceptsOnlyAnEntryOfTheFolderItself) {
+  const std::wstring cache = L"C:\\Users\\a b\\AppData\\Roaming\\Northquarry\\Pixelharbour";
+  const struct {
+    std::wstring folder, entry;
+    bool inside;
+  } cases[] = {
+      {cache, cache + L"\\setup.exe", true},
+      {cache + L"\\", L"\\\\?\\" + cache + L"\\setup.exe", true},
+      {cache, L"c:\\users\\A B\\appdata\\roaming\\NORTHQUARRY\\pixelharbour\\Setup.EXE", true},
+      {L"\\\\?\\UNC\\srv\\home\\P", L"\\\\srv\\home\\P\\setup.exe", true},
+      // A link that leads elsewhere shows as another final path.
+      {cache, L"C:\\Windows\\System32\\drivers\\etc\\hosts", false},
+      {cache, L"D:\\outside\\setup.exe", false},
+      {cache, cache + L"\\sub\\setup.exe", false},
+      {cache, cache, false},
+      {cache, cache + L"\\", false},
+      {cache, cache + L"x\\setup.exe", false},  // a sibling whose name starts alike
+      {cache, L"C:\\Users\\a b\\AppData\\Roaming\\Northquarry\\setup.exe", false},
+      {L"", L"\\setup.exe", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsDirectlyInside(c.folder, c.entry), c.inside) << c.folder << " | " << c.entry;
+  }
+}
+
+TEST(IsSamePath, IgnoresCaseTheTrailingSeparatorAndThePrefix) {
+  EXPECT_TRUE(IsSamePath(L"C:\\Windows\\Temp\\", L"\\\\?\\c:\\windows\\temp"));
+  EXPECT_FALSE(IsSamePath(L"C:\\Windows\\Temp", L"C:\\Windows\\Temp2"));
+  EXPECT_FALSE(IsSamePath(L"C:\\Windows\\Temp", L"D:\\Windows\\Temp"));
+}
+
+TEST(IsLaunchFolderName, TakesOnlyThePrefixAndABracedGuid) {
+  const struct {
+    std::wstring name;
+    bool ours;
+  } cases[] = {
+      {L"Pixelharbour-{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}", true},
+      {L"Pixelharbour-{0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0}", true},
+      {L"Pixelharbour-{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F}", false},
+      {L"Pixelharbour-{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1FG}", false},
+      {L"Pixelharbour-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0", false},
+      {L"Pixelharbour-{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}x", false},
+      {L"pixelharbour-{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}", false},
+      {L"Other-{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}", false},
+      {L"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsLaunchFolderName(c.name), c.ours) << c.name;
 }
 
 }  // namespace

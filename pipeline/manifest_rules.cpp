@@ -1,9 +1,20 @@
-#include "pipeline/manifest_reader.h"
+#include "pipeline/manifest_rules.h"
+
+#include "common/build_settings.h"
 
 namespace ph {
 
 namespace {
 constexpr std::string_view kKey = "\"download_url\":";
+}
+
+std::wstring ManifestAddress() {
+  return std::wstring(L"https://") + settings::kServer + L"/pixelharbour_version.json";
+}
+
+std::wstring FallbackDownloadAddress() {
+  return std::wstring(L"https://") + settings::kServer +
+         L"/installer/pixelharbour-1.2.0.1-official-setup.exe";
 }
 
 ManifestReading ReadDownloadUrl(std::string_view body) {
@@ -55,6 +66,12 @@ bool BoundedBody::Append(const char* data, std::size_t size) {
   }
   m_bytes.append(data, size);
   return true;
+}
+
+std::wstring FileNameFromAddress(const std::wstring& address) {
+  const std::size_t separator = address.find_last_of(L"/\\");
+  if (separator == std::wstring::npos) return L"default_file.exe";
+  return address.substr(separator + 1);
 }
 
 }  // namespace ph

@@ -1,6 +1,6 @@
-// The second worker of the install pipeline: downloads the full setup into the per-user cache
-// folder (or reuses a complete earlier download), posts progress 0..50, verifies the signature
-// and posts WM_DOWNLOAD_COMPLETE with the file's path.
+// The transfer: the second worker of the install pipeline downloads the full setup into the
+// per-user cache folder (or reuses a complete earlier download) and beside it into the launch
+// copy, posts progress 0..50, has the copy verified and hands it to the wizard.
 #pragma once
 
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "pipeline/completion_post.h"
+#include "pipeline/hand_off.h"
 
 #include <windows.h>
 

@@ -1,11 +1,21 @@
-#include "pipeline/manifest_reader.h"
+#include "pipeline/manifest_rules.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "common/build_settings.h"
+
 namespace ph {
 namespace {
+
+TEST(VendorAddresses, BothUseTheConfiguredServerOverHttps) {
+  const std::wstring server = settings::kServer;
+  ASSERT_FALSE(server.empty());
+  EXPECT_EQ(ManifestAddress(), L"https://" + server + L"/pixelharbour_version.json");
+  EXPECT_EQ(FallbackDownloadAddress(),
+            L"https://" + server + L"/installer/pixelharbour-1.2.0.1-official-setup.exe");
+}
 
 struct ReadCase {
   const char* name;
@@ -113,6 +123,25 @@ TEST(ReadDownloadUrl, FindsAKeySplitAcrossReadBlocks) {
   const ManifestReading reading = ReadDownloadUrl(accumulated.bytes());
   EXPECT_EQ(reading.outcome, ManifestOutcome::kFound);
   EXPECT_EQ(reading.value, kUrl);
+}
+
+TEST(FileNameFromAddress, TakesTheTextAfterTheLastSlashOrBackslash) {
+  const struct {
+    std::wstring address;
+    std::wstring name;
+  } cases[] = {
+      {L"https://h/installer/pixelharbour-1.2.0.1-official-setup.exe",
+       L"pixelharbour-1.2.0.1-official-setup.exe"},
+      {L"https://h/a.exe?token=1/2", L"2"},
+      {L"https://h/dl/setup.exe?v=3", L"setup.exe?v=3"},
+      {L"https://h/dl/setup.exe#frag", L"setup.exe#frag"},
+      {L"https://h/dl/", L""},
+      {L"https://h/dir\\other.exe", L"other.exe"},
+      {L"https://h\\dir/last.exe", L"last.exe"},
+      {L"setup.exe", L"default_file.exe"},
+      {L"", L"default_file.exe"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileNameFromAddress(c.address), c.name) << c.address;
 }
 
 }  // namespace
