@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app/installing_page.h"
 #include "kit/core/notify.h"
 #include "kit/win32/window_impl_base.h"
 
@@ -68,6 +69,7 @@ class CMainWnd : public kit::WindowImplBase {
   void ShowProgress(int percent);
   void LaunchFullSetup(LPARAM lParam);
   void NotifyFullSetup(UINT message);
+  void CloseFromInstallingPage();
 
   kit::CTabLayoutUI* m_wizardTab = nullptr;
   kit::CLabelUI* m_progressLabel = nullptr;
@@ -89,6 +91,8 @@ class CMainWnd : public kit::WindowImplBase {
 
   int m_currentDPI = 96;
   bool m_firstSetDPI = true;
+  // The installing page's label, retry button and close icon, and what they show.
+  InstallingPage m_installingPage;
 };
 
 }  // namespace ph

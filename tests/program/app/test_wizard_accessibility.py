@@ -61,6 +61,8 @@ HINT = [
     ("4", sr.ROLE_BUTTON, "取消", 250, 190, 80, 30, False),
 ]
 PAGES = {"1": "像素港湾", "2": "正在安装，请稍等...", "3": "安装成功"}
+CONNECTING = "正在连接服务器…"
+HIDDEN_UNTIL_FAILURE = {"2.5"}
 CHECKABLE = {sr.ROLE_CHECK}
 INTERACTIVE = {sr.ROLE_BUTTON, sr.ROLE_CHECK, sr.ROLE_LINK, sr.ROLE_TEXT}
 
@@ -72,17 +74,22 @@ class WizardAccessibilityTest(unittest.TestCase):
             with self.subTest(path=path, name=name):
                 node = nodes.get(path)
                 self.assertIsNotNone(node, "no object %s" % path)
-                self.assertEqual((node.role, node.name), (role, name))
-                self.assertEqual((node.x, node.y, node.width, node.height),
-                                 (client.x + phwine.scale(x, scale), client.y + phwine.scale(y, scale),
-                                  phwine.scale(width, scale), phwine.scale(height, scale)))
+                # None: the text changes while the pipeline runs; the caller checks it.
+                self.assertEqual((node.role, node.name if name is not None else None),
+                                 (role, name))
+                # The retry button is not laid out until a failure shows it.
+                if not (path in HIDDEN_UNTIL_FAILURE and node.state & sr.INVISIBLE):
+                    self.assertEqual((node.x, node.y, node.width, node.height),
+                                     (client.x + phwine.scale(x, scale),
+                                      client.y + phwine.scale(y, scale),
+                                      phwine.scale(width, scale), phwine.scale(height, scale)))
                 shown = shown_page and (unfolded or not in_panel)
                 self.assertEqual(bool(node.state & sr.INVISIBLE), not shown)
                 self.assertEqual(bool(node.state & sr.FOCUSABLE), shown and role in INTERACTIVE)
                 self.assertFalse(node.state & sr.UNAVAILABLE)
 
-    def check_pages(self, nodes, shown):
-        for path, name in PAGES.items():
+    def check_pages(self, nodes, shown, installing=PAGES["2"]):
+        for path, name in dict(PAGES, **{"2": installing}).items():
             self.assertEqual((nodes[path].role, nodes[path].name), (sr.ROLE_PAGE, name))
             self.assertEqual(bool(nodes[path].state & sr.INVISIBLE), path != shown, path)
 
@@ -145,11 +152,15 @@ class WizardAccessibilityTest(unittest.TestCase):
             self.assertTrue(sr.do_default_action(hwnd, "1.3"))
             w.wait_rect(lambda r: r.height == 400)
             events.wait(lambda e: e.event == "show" and e.role == sr.ROLE_PAGE and
-                        e.name == PAGES["2"], hwnd)
+                        e.name == CONNECTING, hwnd)
             time.sleep(0.5)
             nodes = sr.tree(hwnd)
-            self.check_pages(nodes, "2")
-            self.check_rows(nodes, INSTALLING_PAGE, w.window(), w.scale, unfolded=False)
+            # The page is named by its label, which tells the stage from the start.
+            self.assertEqual(nodes["2.2"].name, CONNECTING)
+            self.check_pages(nodes, "2", installing=CONNECTING)
+            rows = [row if row[0] != "2.2" else row[:2] + (None,) + row[3:]
+                    for row in INSTALLING_PAGE]
+            self.check_rows(nodes, rows, w.window(), w.scale, unfolded=False)
             self.assertEqual(nodes["2.3"].value, "0%")
             # The close icon is all that takes the focus on the installing page.
             w.rest_pointer()
@@ -168,9 +179,11 @@ class WizardAccessibilityTest(unittest.TestCase):
 
             phwine.post(wizard.CLASS, wizard.TITLE, wizard.WM_INSTALL_FINISHED)
             events.wait(lambda e: e.event == "show" and e.name == PAGES["3"], hwnd)
-            events.wait(lambda e: e.event == "hide" and e.name == PAGES["2"], hwnd)
+            events.wait(lambda e: e.event == "hide" and e.role == sr.ROLE_PAGE and
+                        e.name != PAGES["3"], hwnd)
             nodes = sr.tree(hwnd)
-            self.check_pages(nodes, "3")
+            # The installing page keeps the name its label gave it last.
+            self.check_pages(nodes, "3", installing=nodes["2.2"].name)
             self.check_rows(nodes, FINISHED_PAGE, w.window(), w.scale)
 
     def test_locations_follow_the_dpi(self):
