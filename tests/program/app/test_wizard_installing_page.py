@@ -95,6 +95,7 @@ class InstallingPageTest(unittest.TestCase):
         with VendorSim(self.pki_dir, paced, port=PORT) as server, phwine.dpi(96), \
                 Wizard.start(96, extra_env=self.env) as w, sr.Events() as events:
             hwnd = w.window().hwnd
+            sr.tree(hwnd)  # the wizard raises its events once a screen reader has asked
             self.install(w)
             deadline = time.monotonic() + 180
             while not self.started():
