@@ -7,6 +7,7 @@
 #include "common/system_functions.h"
 #include "common/system_handles.h"
 #include "common/trace.h"
+#include "pipeline/hand_off.h"
 #include "pipeline/manifest_rules.h"
 #include "pipeline/messages.h"
 #include "pipeline/transfer.h"
@@ -103,6 +104,7 @@ DWORD WINAPI FetchJsonThread(LPVOID parameter) {
   if (!thread) {
     TraceText(L"FetchJsonThread: Failed to create DownloadThread.\n");
     EndPipelineRun();
+    PostFailure(window, PipelineFailure::kBroken, 0);
     return 0;  // the record is freed here
   }
   request.release();  // DownloadThread owns it now, and the end of the run
