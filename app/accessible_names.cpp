@@ -23,6 +23,7 @@ kit::AccessibleOptions WizardAccessibility() {
       {L"chkAgree", L"已阅读并同意用户协议和隐私政策"},
       // Its images carry the words.
       {L"btnCustomInstall", L"自定义安装"},
+      {L"btnCloseInstalling", L"关闭"},
       {L"progressInstall", L"安装进度"},
       {L"btnClose_successpage", L"关闭"},
   };

@@ -115,6 +115,7 @@ void CMainWnd::BindControls() {
   bind(m_chkUserExperienceProgram, L"chkUserExperienceProgram");
   bind(m_btnClose_successpage, L"btnClose_successpage");
   bind(m_btnUse, L"btnUse");
+  m_installingPage.Bind(m_pm);
 }
 
 void CMainWnd::OnFinalMessage(HWND hWnd) {
@@ -153,6 +154,10 @@ void CMainWnd::OnControlNotify(kit::TNotifyUI& msg) {
     NotifyFullSetup(WM_SETUP_CLOSE);
   } else if (is(m_btnUse)) {
     NotifyFullSetup(WM_SETUP_USE_NOW);
+  } else if (m_installingPage.IsRetryButton(sender)) {
+    m_installingPage.Retry(m_hWnd);
+  } else if (m_installingPage.IsCloseIcon(sender)) {
+    CloseFromInstallingPage();
   } else {
     WindowImplBase::Notify(msg);
   }
@@ -196,6 +201,15 @@ LRESULT CMainWnd::OnSetupMessage(UINT message, WPARAM wParam, LPARAM lParam, boo
       return 0;
     case WM_DOWNLOAD_COMPLETE:
       LaunchFullSetup(lParam);
+      return 0;
+    case WM_PIPELINE_STAGE:
+      m_installingPage.OnStage(wParam);
+      return 0;
+    case WM_DOWNLOAD_BYTES:
+      m_installingPage.OnBytes(wParam, lParam);
+      return 0;
+    case WM_PIPELINE_FAILED:
+      m_installingPage.OnFailed(wParam, lParam);
       return 0;
     default:
       return 0;
@@ -285,6 +299,7 @@ void CMainWnd::RunInstallSequence() {
   // The user sees the resolved folder for a moment; no worker exists yet.
   Pause(kResolvedFolderPauseMs);
   FoldForInstalling();
+  m_installingPage.Begin();
   if (m_wizardTab) m_wizardTab->SelectItem(kInstallingPage);
   InstallStart();
 }
@@ -314,6 +329,7 @@ void CMainWnd::InstallStart() {
   UpdateWindow(m_hWnd);
   if (!StartPipeline(m_hWnd)) {
     TraceFormat(kTraceCapacity, L"InstallStart: Failed to create FetchJsonThread.\n");
+    m_installingPage.OnFailed(static_cast<WPARAM>(PipelineFailure::kBroken), 0);
   }
 }
 
@@ -340,6 +356,23 @@ void CMainWnd::LaunchFullSetup(LPARAM lParam) {
     choices.userExperienceProgram = m_chkUserExperienceProgram->IsSelected();
   }
   StartFullSetup(payload->path, BuildFullSetupParameters(choices));
+  // StartFullSetup does not tell yet whether the system started it; once it does, a refusal
+  // shows here as "无法启动安装程序".
+  m_installingPage.OnSetupStart(true);
+}
+
+void CMainWnd::CloseFromInstallingPage() {
+  switch (m_installingPage.OnClose()) {
+    case InstallingPage::CloseAction::kAsk:
+      // Its exit ends the program; what has arrived stays in the cache for the next run.
+      ShowCancelInstallHint();
+      break;
+    case InstallingPage::CloseAction::kCloseNow:
+      Close();
+      break;
+    case InstallingPage::CloseAction::kNone:
+      break;
+  }
 }
 
 void CMainWnd::ShowStageOnTaskbar(WPARAM stage) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app/installing_page.h"
 #include "kit/core/notify.h"
 #include "kit/win32/taskbar_button.h"
 #include "kit/win32/window_impl_base.h"
@@ -75,6 +76,7 @@ class CMainWnd : public kit::WindowImplBase {
   void ShowStageOnTaskbar(WPARAM stage);
   void ShowFailureOnTaskbar();
   void ShowFinishedOnTaskbar();
+  void CloseFromInstallingPage();
 
   kit::CTabLayoutUI* m_wizardTab = nullptr;
   kit::CLabelUI* m_progressLabel = nullptr;
@@ -101,6 +103,8 @@ class CMainWnd : public kit::WindowImplBase {
   // The window icons, set once after the first paint.
   bool m_iconsPosted = false;
   bool m_iconsSet = false;
+  // The installing page's label, retry button and close icon, and what they show.
+  InstallingPage m_installingPage;
 };
 
 }  // namespace ph

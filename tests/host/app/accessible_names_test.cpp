@@ -84,7 +84,14 @@ TEST(WizardKeyboardTest, TabOrderOfEachPageFoldedAndUnfolded) {
     EXPECT_EQ(Names(kit::FocusOrder(model.GetRoot())), unfolded);
     tab->SelectItem(1);
     model.Layout(6 * scale, 4 * scale);
-    EXPECT_TRUE(kit::FocusOrder(model.GetRoot()).empty()) << "the installing page";
+    // The retry button takes its place once a failure shows it.
+    EXPECT_EQ(Names(kit::FocusOrder(model.GetRoot())),
+              (std::vector<std::wstring>{L"btnCloseInstalling"}));
+    model.FindControl(L"btnRetry")->SetVisible(true);
+    model.Layout(6 * scale, 4 * scale);
+    EXPECT_EQ(Names(kit::FocusOrder(model.GetRoot())),
+              (std::vector<std::wstring>{L"btnCloseInstalling", L"btnRetry"}));
+    model.FindControl(L"btnRetry")->SetVisible(false);
     tab->SelectItem(2);
     model.Layout(6 * scale, 4 * scale);
     EXPECT_EQ(Names(kit::FocusOrder(model.GetRoot())),
@@ -102,6 +109,8 @@ TEST(WizardAccessibilityTest, TheTwoAgreementButtonsAreLinks) {
   EXPECT_EQ(role(L"btnPrivacyPolicy"), AccessibleRole::Link);
   EXPECT_EQ(role(L"btnAction"), AccessibleRole::PushButton);
   EXPECT_EQ(role(L"btnClose"), AccessibleRole::PushButton);
+  EXPECT_EQ(role(L"btnCloseInstalling"), AccessibleRole::PushButton);
+  EXPECT_EQ(role(L"btnRetry"), AccessibleRole::PushButton);
   EXPECT_EQ(role(L"btnCustomInstall"), AccessibleRole::CheckButton);
 }
 

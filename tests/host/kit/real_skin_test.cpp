@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "kit/core/controls/button_ui.h"
 #include "kit/core/controls/edit_ui.h"
 #include "kit/core/controls/option_ui.h"
 #include "kit/core/controls/progress_ui.h"
@@ -114,8 +115,9 @@ TEST_P(WizardTest, NamedControlsAndTheirPlaces) {
       {L"editInstallPath", 92, 426, 380, 30},  {L"btnBrowse", 490, 426, 80, 30},
       {L"chkDesktopShortcut", 92, 478, 16, 16}, {L"chkTaskbarShortcut", 330, 478, 16, 16},
       {L"chkStartMenuShortcut", 92, 508, 16, 16}, {L"chkUserExperienceProgram", 330, 508, 16, 16},
-      {L"lblInstalling", 40, 316, 181, 16},    {L"progressInstall", 40, 342, 520, 8},
-      {L"progressLabel", 531, 316, 50, 14},    {L"btnClose_successpage", 572, 16, 12, 12},
+      {L"btnCloseInstalling", 572, 16, 12, 12}, {L"lblInstalling", 40, 316, 480, 16},
+      {L"progressInstall", 40, 342, 520, 8},   {L"progressLabel", 531, 316, 50, 14},
+      {L"btnRetry", 480, 360, 80, 30},         {L"btnClose_successpage", 572, 16, 12, 12},
       {L"btnUse", 218, 250, 164, 46},
   };
   const struct {
@@ -124,6 +126,9 @@ TEST_P(WizardTest, NamedControlsAndTheirPlaces) {
   } classes[] = {{L"btnClose", "CButtonUI"},        {L"chkAgree", "CCheckBoxUI"},
                  {L"editInstallPath", "CEditUI"},   {L"progressInstall", "CProgressUI"},
                  {L"progressLabel", "CLabelUI"},    {L"btnCustomInstall", "CCheckBoxUI"}};
+  // The retry button is placed where a failure shows it.
+  Find(L"btnRetry")->SetVisible(true);
+  model.LayoutIfNeeded();
   for (const auto& c : controls) {
     CControlUI* control = Find(c.name);
     ASSERT_NE(control, nullptr) << c.name;
@@ -158,6 +163,73 @@ TEST_P(WizardTest, InitialStates) {
   EXPECT_TRUE(edit->IsEndEllipsis());
   // The two extras of the links are inert.
   EXPECT_EQ(Find(L"btnAgreement")->GetUnrecognisedAttributes().size(), 1u);
+}
+
+// The installing page's close icon is the options page's; the retry button is a blue button
+// like the browse button, hidden until a failure; nothing on the page overlaps another control
+// except the icon on the banner it is drawn over.
+TEST_P(WizardTest, InstallingPageCloseIconAndRetryButton) {
+  auto* close = static_cast<CButtonUI*>(Find(L"btnCloseInstalling"));
+  auto* optionsClose = static_cast<CButtonUI*>(Find(L"btnClose"));
+  auto* retry = static_cast<CButtonUI*>(Find(L"btnRetry"));
+  auto* browse = static_cast<CButtonUI*>(Find(L"btnBrowse"));
+  ASSERT_NE(close, nullptr);
+  ASSERT_NE(retry, nullptr);
+  EXPECT_STREQ(close->GetClass(), "CButtonUI");
+  EXPECT_STREQ(retry->GetClass(), "CButtonUI");
+  EXPECT_TRUE(close->IsOwnVisible());
+  EXPECT_FALSE(retry->IsOwnVisible());
+  EXPECT_EQ(retry->GetText(), L"\x91CD\x8BD5");  // 重试
+
+  auto* tab = static_cast<CTabLayoutUI*>(Find(L"wizardTab"));
+  tab->SelectItem(0);
+  model.LayoutIfNeeded();
+  PaintList ops = model.CollectPaint(Rect{0, 0, S(600), S(400)});
+  const std::wstring optionsIcon = Candidates(*OpsOfKind<ImageOp>(ops, optionsClose).at(0));
+  model.OnMouseMove(Point{optionsClose->GetPos().left + 1, optionsClose->GetPos().top + 1});
+  const PaintList hotOptions = model.CollectPaint(Rect{0, 0, S(600), S(400)});
+  model.OnMouseMove(Point{0, S(399)});
+  tab->SelectItem(1);
+  model.LayoutIfNeeded();
+  ops = model.CollectPaint(Rect{0, 0, S(600), S(400)});
+  EXPECT_EQ(Candidates(*OpsOfKind<ImageOp>(ops, close).at(0)), optionsIcon);
+  EXPECT_TRUE(kit_test::OpsOf(ops, retry).empty()) << "hidden until a failure";
+  const Point over{close->GetPos().left + 1, close->GetPos().top + 1};
+  model.OnMouseMove(over);
+  ops = model.CollectPaint(Rect{0, 0, S(600), S(400)});
+  EXPECT_EQ(Candidates(*OpsOfKind<ImageOp>(ops, close).at(0)),
+            Candidates(*OpsOfKind<ImageOp>(hotOptions, optionsClose).at(0)));
+  EXPECT_FALSE(model.IsCaption(over, Size{S(600), S(400)})) << "the icon does not drag";
+  model.OnMouseMove(Point{0, S(399)});
+
+  retry->SetVisible(true);
+  model.LayoutIfNeeded();
+  ops = model.CollectPaint(Rect{0, 0, S(600), S(400)});
+  EXPECT_EQ(kit_test::KindsOf(ops, retry), "fill,text");
+  EXPECT_EQ(OpsOfKind<FillOp>(ops, retry).at(0)->argb, browse->GetBkColor());
+  EXPECT_EQ(OpsOfKind<TextOp>(ops, retry).at(0)->rgb, 0xFFFFFFu);
+  EXPECT_EQ(retry->GetFont(), browse->GetFont());
+  EXPECT_EQ(retry->GetBorderRound(), browse->GetBorderRound());
+  EXPECT_EQ(retry->GetFixedWidth(), browse->GetFixedWidth());
+  EXPECT_EQ(retry->GetFixedHeight(), browse->GetFixedHeight());
+
+  const Rect page = Find(L"progressInstall")->GetParent()->GetPos();
+  const wchar_t* const onPage[] = {L"btnCloseInstalling", L"lblInstalling", L"progressInstall",
+                                   L"progressLabel", L"btnRetry"};
+  for (const wchar_t* a : onPage) {
+    const Rect ra = Find(a)->GetPos();
+    EXPECT_TRUE(ra.left >= page.left && ra.top >= page.top && ra.right <= page.right &&
+                ra.bottom <= page.bottom)
+        << a << " lies outside the page";
+    for (const wchar_t* b : onPage) {
+      if (a == b) continue;
+      const Rect rb = Find(b)->GetPos();
+      const bool overlap = ra.left < rb.right && rb.left < ra.right && ra.top < rb.bottom &&
+                           rb.top < ra.bottom;
+      EXPECT_FALSE(overlap) << a << " overlaps " << b;
+    }
+  }
+  retry->SetVisible(false);
 }
 
 TEST_P(WizardTest, LowerBandDrawnOnlyWhenUnfolded) {

@@ -29,10 +29,13 @@ OPTIONS_PAGE = [
     ("1.13", sr.ROLE_CHECK, "添加到开始菜单", 92, 508, 16, 16, True),
     ("1.14", sr.ROLE_CHECK, "同意参加用户体验改善计划", 330, 508, 16, 16, True),
 ]
+# The last flag marks the retry button, hidden until a failure (checked as "folded").
 INSTALLING_PAGE = [
-    ("2.1", sr.ROLE_STATIC, "正在安装，请稍等...", 40, 316, 181, 16, False),
-    ("2.2", sr.ROLE_PROGRESS, "安装进度", 40, 342, 520, 8, False),
-    ("2.3", sr.ROLE_STATIC, "0%", 531, 316, 50, 14, False),
+    ("2.1", sr.ROLE_BUTTON, "关闭", 572, 16, 12, 12, False),
+    ("2.2", sr.ROLE_STATIC, "正在安装，请稍等...", 40, 316, 480, 16, False),
+    ("2.3", sr.ROLE_PROGRESS, "安装进度", 40, 342, 520, 8, False),
+    ("2.4", sr.ROLE_STATIC, "0%", 531, 316, 50, 14, False),
+    ("2.5", sr.ROLE_BUTTON, "重试", 480, 360, 80, 30, True),
 ]
 FINISHED_PAGE = [
     ("3.1", sr.ROLE_BUTTON, "关闭", 572, 16, 12, 12, False),
@@ -53,6 +56,8 @@ HINT = [
     ("4", sr.ROLE_BUTTON, "取消", 250, 190, 80, 30, False),
 ]
 PAGES = {"1": "像素港湾", "2": "正在安装，请稍等...", "3": "安装成功"}
+CONNECTING = "正在连接服务器…"
+HIDDEN_UNTIL_FAILURE = {"2.5"}
 CHECKABLE = {sr.ROLE_CHECK}
 INTERACTIVE = {sr.ROLE_BUTTON, sr.ROLE_CHECK, sr.ROLE_LINK, sr.ROLE_TEXT}
 
@@ -64,17 +69,22 @@ class WizardAccessibilityTest(unittest.TestCase):
             with self.subTest(path=path, name=name):
                 node = nodes.get(path)
                 self.assertIsNotNone(node, "no object %s" % path)
-                self.assertEqual((node.role, node.name), (role, name))
-                self.assertEqual((node.x, node.y, node.width, node.height),
-                                 (client.x + phwine.scale(x, scale), client.y + phwine.scale(y, scale),
-                                  phwine.scale(width, scale), phwine.scale(height, scale)))
+                # None: the text changes while the pipeline runs; the caller checks it.
+                self.assertEqual((node.role, node.name if name is not None else None),
+                                 (role, name))
+                # The retry button is not laid out until a failure shows it.
+                if not (path in HIDDEN_UNTIL_FAILURE and node.state & sr.INVISIBLE):
+                    self.assertEqual((node.x, node.y, node.width, node.height),
+                                     (client.x + phwine.scale(x, scale),
+                                      client.y + phwine.scale(y, scale),
+                                      phwine.scale(width, scale), phwine.scale(height, scale)))
                 shown = shown_page and (unfolded or not in_panel)
                 self.assertEqual(bool(node.state & sr.INVISIBLE), not shown)
                 self.assertEqual(bool(node.state & sr.FOCUSABLE), shown and role in INTERACTIVE)
                 self.assertFalse(node.state & sr.UNAVAILABLE)
 
-    def check_pages(self, nodes, shown):
-        for path, name in PAGES.items():
+    def check_pages(self, nodes, shown, installing=PAGES["2"]):
+        for path, name in dict(PAGES, **{"2": installing}).items():
             self.assertEqual((nodes[path].role, nodes[path].name), (sr.ROLE_PAGE, name))
             self.assertEqual(bool(nodes[path].state & sr.INVISIBLE), path != shown, path)
 
@@ -137,35 +147,40 @@ class WizardAccessibilityTest(unittest.TestCase):
             self.assertTrue(sr.do_default_action(hwnd, "1.3"))
             w.wait_rect(lambda r: r.height == 400)
             events.wait(lambda e: e.event == "show" and e.role == sr.ROLE_PAGE and
-                        e.name == PAGES["2"], hwnd)
-            # The new page is announced, and the focus event names its first shown object.
+                        e.name == CONNECTING, hwnd)
+            # The new page is announced, and the focus event names its first shown control.
             events.wait(lambda e: e.event == "alert" and e.role == sr.ROLE_PAGE and
-                        e.name == PAGES["2"], hwnd)
-            events.wait(lambda e: e.event == "focus" and e.role == sr.ROLE_STATIC and
-                        e.name == PAGES["2"], hwnd)
+                        e.name == CONNECTING, hwnd)
+            events.wait(lambda e: e.event == "focus" and e.role == sr.ROLE_BUTTON and
+                        e.name == "关闭", hwnd)
             time.sleep(0.5)
             nodes = sr.tree(hwnd)
-            self.check_pages(nodes, "2")
-            self.check_rows(nodes, INSTALLING_PAGE, w.window(), w.scale)
-            self.assertEqual(nodes["2.2"].value, "0%")
-            # Nothing on the installing page takes the focus: Tab finds no control.
+            # The page is named by its label, which tells the stage from the start.
+            self.assertEqual(nodes["2.2"].name, CONNECTING)
+            self.check_pages(nodes, "2", installing=CONNECTING)
+            rows = [row if row[0] != "2.2" else row[:2] + (None,) + row[3:]
+                    for row in INSTALLING_PAGE]
+            self.check_rows(nodes, rows, w.window(), w.scale, unfolded=False)
+            self.assertEqual(nodes["2.3"].value, "0%")
+            # The close icon is all that takes the focus on the installing page.
             w.rest_pointer()
             phwine.key("Tab")
             time.sleep(0.3)
-            self.assertIn(sr.focus(hwnd), (None, (sr.ROLE_CLIENT, wizard.TITLE)))
+            self.assertEqual(sr.focus(hwnd), (sr.ROLE_BUTTON, "关闭"))
 
             for sent, bar, label in ((37, "37%", "37%"), (150, "37%", "150%"), (100, "100%", "100%")):
                 with self.subTest(progress=sent):
                     phwine.post(wizard.CLASS, wizard.TITLE, wizard.WM_INSTALL_PROGRESS, sent)
                     w.program.wait_line("Progress value: %d\n" % sent)
                     nodes = sr.tree(hwnd)
-                    self.assertEqual((nodes["2.2"].value, nodes["2.3"].name), (bar, label))
+                    self.assertEqual((nodes["2.3"].value, nodes["2.4"].name), (bar, label))
             events.wait(lambda e: e.event == "valuechange" and e.value == "37%", hwnd)
             events.wait(lambda e: e.event == "namechange" and e.name == "150%", hwnd)
 
             phwine.post(wizard.CLASS, wizard.TITLE, wizard.WM_INSTALL_FINISHED)
             events.wait(lambda e: e.event == "show" and e.name == PAGES["3"], hwnd)
-            events.wait(lambda e: e.event == "hide" and e.name == PAGES["2"], hwnd)
+            events.wait(lambda e: e.event == "hide" and e.role == sr.ROLE_PAGE and
+                        e.name != PAGES["3"], hwnd)
             # Announced by its heading; the focus on 立即体验.
             events.wait(lambda e: e.event == "alert" and e.role == sr.ROLE_PAGE and
                         e.name == "安装成功", hwnd)
@@ -177,7 +192,8 @@ class WizardAccessibilityTest(unittest.TestCase):
                              "no focus event names a hidden control")
             self.assertNotIn("立即安装", [e.name for e in focus_events])
             nodes = sr.tree(hwnd)
-            self.check_pages(nodes, "3")
+            # The installing page keeps the name its label gave it last.
+            self.check_pages(nodes, "3", installing=nodes["2.2"].name)
             self.check_rows(nodes, FINISHED_PAGE, w.window(), w.scale)
 
     def test_locations_follow_the_dpi(self):

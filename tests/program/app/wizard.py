@@ -32,6 +32,8 @@ BTN_CLOSE_SUCCESS = (578, 22)
 WARNING_CLOSE = (338, 22)
 WARNING_CANCEL = (240, 129)
 WARNING_CONFIRM = (120, 129)
+BTN_CLOSE_INSTALLING = (578, 22)
+BTN_RETRY = (520, 375)
 HINT_EXIT = (170, 205)
 HINT_CANCEL = (290, 205)
 # A point of the options page's white background, where the pointer rests between clicks.
@@ -39,6 +41,10 @@ REST = (100, 120)
 
 WM_INSTALL_PROGRESS = 2025
 WM_INSTALL_FINISHED = 2026
+WM_DOWNLOAD_COMPLETE = 2027
+WM_PIPELINE_STAGE = 2028
+WM_DOWNLOAD_BYTES = 2029
+WM_PIPELINE_FAILED = 2030
 WM_SETUP_USE_NOW = 3026
 WM_SETUP_CLOSE = 3027
 
@@ -148,6 +154,38 @@ class Wizard:
         # The next test must not find this copy's window still there.
         phwine.wait_gone(CLASS, TITLE, 20)
         return False
+
+
+# The installing page in the accessible tree (page 2): close icon, label, bar, percent, retry.
+INSTALLING_PATHS = {"close": "2.1", "label": "2.2", "bar": "2.3", "percent": "2.4", "retry": "2.5"}
+CONNECTING = "正在连接服务器…"
+VERIFYING = "正在校验安装程序…"
+SETUP_RUNNING = "正在安装，请稍等..."
+
+
+def installing_page(hwnd):
+    """{role: (name or value, shown)} of the installing page's controls, as a screen reader
+    reads them from another process."""
+    import screen_reader as sr
+    nodes = sr.tree(hwnd)
+    page = {}
+    for role, path in INSTALLING_PATHS.items():
+        node = nodes[path]
+        text = node.value if role == "bar" else node.name
+        page[role] = (text, not node.state & sr.INVISIBLE)
+    return page
+
+
+def wait_installing_text(hwnd, predicate, timeout):
+    """Polls the installing page until its label satisfies predicate; returns the page."""
+    deadline = time.monotonic() + timeout
+    page = None
+    while time.monotonic() < deadline:
+        page = installing_page(hwnd)
+        if predicate(page["label"][0]):
+            return page
+        time.sleep(0.3)
+    raise AssertionError("the installing page never matched; last seen %r" % (page,))
 
 
 def start_copy(directory, name=EXE_NAME):

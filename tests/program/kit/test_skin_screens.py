@@ -150,6 +150,8 @@ class SkinScreens(unittest.TestCase):
                 self.assertColour(shot, 300, 370, WHITE)
                 self.assertTextIn(shot, (40, 316, 181, 16), (0x33, 0x33, 0x33))
                 self.assertTextIn(shot, (531, 316, 50, 14), (0, 0, 0), 30)  # "0%" in black
+                self.assertTextIn(shot, (572, 16, 12, 12), (0x33, 0x33, 0x33), 60)  # close cross
+                self.assertColour(shot, 484, 364, WHITE)                 # btnRetry still hidden
             with self.subTest(page="finished", dpi=dpi):
                 shot, _ = self.shoot("wizard-finished-%d" % scale, "installDlg.xml", dpi,
                                      "--page", "2")

@@ -1,0 +1,57 @@
+// The installing page's own controls: the label that tells the stage, the progress or the
+// failure; the retry button shown after a failure; the page's close icon. The wizard hands it
+// the pipeline's stage, byte and failure messages and the clicks on these controls.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/installing_text.h"
+
+namespace kit {
+class CButtonUI;
+class CControlUI;
+class CLabelUI;
+class CPaintManagerUI;
+}  // namespace kit
+
+namespace ph {
+
+class InstallingPage {
+ public:
+  using CloseAction = InstallingStatus::CloseAction;
+
+  void Bind(const kit::CPaintManagerUI& pm);
+
+  // The pipeline is about to start (install button): the page says it connects.
+  void Begin();
+  void OnStage(WPARAM stage);
+  void OnBytes(WPARAM receivedKiB, LPARAM totalKiB);
+  void OnFailed(WPARAM failure, LPARAM httpStatus);
+  void OnSetupStart(bool started);
+
+  bool IsRetryButton(const kit::CControlUI* sender) const;
+  bool IsCloseIcon(const kit::CControlUI* sender) const;
+  // Starts the pipeline again, resuming what is there, when a failure shows and none runs.
+  void Retry(HWND wizard);
+  CloseAction OnClose() const { return m_status.OnClose(); }
+
+ private:
+  void Show(const std::optional<std::wstring>& text);
+  void ShowFailure(const std::optional<std::wstring>& text);
+  std::uint64_t NowMs();
+
+  InstallingStatus m_status;
+  kit::CLabelUI* m_lblInstalling = nullptr;
+  kit::CButtonUI* m_btnRetry = nullptr;
+  kit::CButtonUI* m_btnCloseInstalling = nullptr;
+  // GetTickCount, widened: its 32 bits wrap after 49 days.
+  DWORD m_lastTick = 0;
+  std::uint64_t m_elapsedMs = 0;
+  bool m_ticking = false;
+};
+
+}  // namespace ph

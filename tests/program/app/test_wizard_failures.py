@@ -1,0 +1,225 @@
+"""When the download cannot finish: the real program against the vendor-server simulator (or no
+server at all) shows on the installing page, without a message box, in one line what went
+wrong, shows the retry button and its close icon, starts nothing and keeps its trace; a retry
+after the server is mended installs. A failure message that another program posts while the
+worker runs changes nothing."""
+
+import contextlib
+import glob
+import os
+import shutil
+import tempfile
+import time
+import unittest
+
+import phwine
+from eventlog import read_events
+import pki
+import wizard
+from vendorsim import VendorSim
+from wizard import Wizard
+
+SIM = "tools/fullsetup/fullsetup_sim.exe"
+DLL = "tests/wine/app/planted_marker.dll"
+PORT = phwine.server_port()
+SETUP_PATH = "/installer/pixelharbour-1.2.0.1-official-setup.exe"
+MANIFEST = {
+    "body": '{"version": "1.2.0.1", "download_url": "https://localhost:{port}%s"}\n' % SETUP_PATH,
+    "content_type": "application/json",
+}
+ERROR_PAGE = "<!DOCTYPE html><html><body><h1>Error</h1></body></html>\n"
+# The worker's attempts at one transfer: the first and three retries.
+ATTEMPTS = 4
+# The pauses between them (about 1, 2 and 4 s) and a margin for Wine.
+RETRY_PAUSES = 7
+MARGIN = 60
+
+
+def stall_seconds():
+    return int(phwine.build_setting("PIXELHARBOUR_STALL_SECONDS") or 30)
+
+
+def routes(setup_route):
+    return {"/pixelharbour_version.json": MANIFEST, SETUP_PATH: setup_route}
+
+
+def subsequence(wanted, lines):
+    """Whether the lines hold every wanted line, in that order (others may come between)."""
+    it = iter(lines)
+    return all(any(line == w for line in it) for w in wanted)
+
+
+def spec_lines(lines):
+    """The trace lines of the manifest fetch and the download worker the program always wrote."""
+    prefixes = ("FetchVersionJson:", "FetchJsonThread:", "DownloadThread: Dynamic URL",
+                "DownloadThread: File name extracted", "InstallStart:")
+    return [l for l in lines if l.startswith(prefixes)]
+
+
+class WizardFailureTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="app-failures-")
+        cls.pki_dir = pki.build_pki(phwine.build_dir())
+        sign = lambda source, name, which: pki.sign(source, os.path.join(cls.tmp, name), which,
+                                                    cls.pki_dir)
+        cls.good = sign(phwine.tool(SIM), "good.exe", "good")
+        cls.other = sign(phwine.tool(SIM), "other.exe", "other")
+        cls.tampered = os.path.join(cls.tmp, "tampered.exe")
+        shutil.copyfile(cls.good, cls.tampered)
+        with open(cls.tampered, "r+b") as f:  # one byte of the program's code, after signing
+            f.seek(0x400)
+            byte = f.read(1)
+            f.seek(0x400)
+            f.write(bytes([byte[0] ^ 0xFF]))
+        # A really signed program that no system starts as a process: a library.
+        cls.library = sign(phwine.tool(DLL), "library.exe", "good")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def setUp(self):
+        prefix = phwine.env()["WINEPREFIX"]
+        for cache in glob.glob(os.path.join(prefix, "drive_c", "users", "*", "AppData",
+                                            "Roaming", "Northquarry")):
+            shutil.rmtree(cache, ignore_errors=True)
+        self.log = os.path.join(self.tmp, "sim-%s.jsonl" % self.id().rsplit(".", 1)[-1])
+        if os.path.exists(self.log):
+            os.unlink(self.log)
+        config = os.path.join(self.tmp, "sim.cfg")
+        with open(config, "w") as f:
+            f.write("progress =\nfinish = false\nfind_timeout_ms = 0\nwait_ms = 0\n")
+        self.env = {"PH_FULLSETUP_LOG": phwine.winpath(self.log),
+                    "PH_FULLSETUP_CONFIG": phwine.winpath(config)}
+
+    def started(self):
+        return [e for e in read_events(self.log) if e["event"] == "start"]
+
+    def install(self, w):
+        w.click(wizard.CHK_AGREE)
+        w.click(wizard.BTN_ACTION)
+        w.rest_pointer()
+
+    def check_failure_shown(self, w, text, timeout):
+        page = wizard.wait_installing_text(w.window().hwnd, lambda t: t == text, timeout)
+        self.assertEqual(page["retry"], ("重试", True))
+        self.assertEqual(page["close"], ("关闭", True))
+        # No message box: the page says it all.
+        self.assertEqual([x for x in phwine.list_windows()
+                          if x.visible and x.window_class == "#32770"], [])
+        # The bar and its percent keep the last value the worker gave.
+        values = [int(l.split(":")[1]) for l in w.lines() if l.startswith("Progress value")]
+        last = values[-1] if values else 0
+        self.assertEqual(page["percent"][0], "%d%%" % last)
+        self.assertEqual(page["bar"][0], "%d%%" % last)
+        return page
+
+    def test_failure_table(self):
+        stall = stall_seconds()
+        cases = [
+            # name, setup route (None: no server at all), text, seconds to wait for it
+            ("404", {"status": 404, "body": ERROR_PAGE, "content_type": "text/html"},
+             "服务器上找不到安装程序（HTTP 404）", MARGIN),
+            ("403", {"status": 403, "body": ERROR_PAGE, "content_type": "text/html"},
+             "服务器拒绝提供安装程序（HTTP 403），请稍后重试", MARGIN),
+            ("500 on every attempt", {"status": 500, "body": ERROR_PAGE},
+             "服务器暂时无法提供安装程序（HTTP 500），请稍后重试", RETRY_PAUSES + MARGIN),
+            ("no server", None, "无法连接到服务器，请检查网络后重试", RETRY_PAUSES + MARGIN),
+            ("stall past the limit",
+             {"body_file": self.good, "fault": "slow", "chunk": 65536, "delay": 3600},
+             "服务器长时间没有响应，请检查网络后重试", ATTEMPTS * stall + RETRY_PAUSES + MARGIN),
+            ("another publisher", {"body_file": self.other}, "安装程序未通过安全校验", MARGIN),
+            ("tampered", {"body_file": self.tampered}, "安装程序未通过安全校验", MARGIN),
+        ]
+        self.check_failure_table(cases)
+
+    @unittest.skip("StartFullSetup does not report yet whether the system started the setup")
+    def test_a_setup_the_system_cannot_start(self):
+        self.check_failure_table([("the setup cannot be started", {"body_file": self.library},
+                                   "无法启动安装程序", MARGIN)])
+
+    def check_failure_table(self, cases):
+        for name, route, text, timeout in cases:
+            with self.subTest(name):
+                self.setUp()
+                server = VendorSim(self.pki_dir, routes(route), port=PORT) if route else None
+                with server or contextlib.nullcontext(), phwine.dpi(96), \
+                        Wizard.start(96, extra_env=self.env) as w:
+                    self.install(w)
+                    self.check_failure_shown(w, text, timeout)
+                    self.assertTrue(w.program.running())
+                    lines = w.lines()
+                    requests = server.requests() if server else []
+                self.assertEqual(self.started(), [], "nothing is started")
+                fallback = route is None
+                wanted = (["FetchVersionJson: InternetOpenUrl failed.\n",
+                           "FetchJsonThread: Failed to fetch download URL, using fallback.\n"]
+                          if fallback else
+                          ["FetchVersionJson: Parsed download_url = https://localhost:%d%s\n"
+                           % (PORT, SETUP_PATH)])
+                wanted += ["DownloadThread: Dynamic URL = https://localhost:%d%s\n"
+                           % (PORT, SETUP_PATH),
+                           "DownloadThread: File name extracted: "
+                           "pixelharbour-1.2.0.1-official-setup.exe\n"]
+                self.assertTrue(subsequence(wanted, spec_lines(lines)), lines)
+                gets = [r for r in requests if r.get("method") == "GET" and
+                        r.get("path") == SETUP_PATH]
+                if name == "500 on every attempt":
+                    self.assertEqual(len(gets), ATTEMPTS, requests)
+                if route is not None and route.get("status", 200) != 200:
+                    # An error page's size is never taken for the setup's.
+                    self.assertFalse(any(l.startswith("DownloadThread: Remote file size")
+                                         for l in lines), lines)
+
+    def test_retry_after_the_server_is_mended_installs(self):
+        broken = routes({"status": 404, "body": ERROR_PAGE, "content_type": "text/html"})
+        with phwine.dpi(96), Wizard.start(96, extra_env=self.env) as w:
+            with VendorSim(self.pki_dir, broken, port=PORT):
+                self.install(w)
+                self.check_failure_shown(w, "服务器上找不到安装程序（HTTP 404）", MARGIN)
+            with VendorSim(self.pki_dir, routes({"body_file": self.good}), port=PORT) as server:
+                w.click(wizard.BTN_RETRY)
+                w.rest_pointer()
+                deadline = time.monotonic() + 120
+                while not self.started():
+                    self.assertTrue(w.program.running(), w.lines())
+                    self.assertLess(time.monotonic(), deadline, w.lines())
+                    time.sleep(0.2)
+                page = wizard.wait_installing_text(w.window().hwnd,
+                                                   lambda t: t == wizard.SETUP_RUNNING, 20)
+                self.assertFalse(page["retry"][1], page)
+                requests = [(r["method"], r["path"]) for r in server.requests() if "method" in r]
+        # The retry runs the pipeline again from the manifest.
+        self.assertEqual(requests[0], ("GET", "/pixelharbour_version.json"))
+        self.assertIn(("GET", SETUP_PATH), requests)
+        self.assertEqual(len(self.started()), 1)
+
+    def test_a_failure_posted_by_another_program_while_the_worker_runs_changes_nothing(self):
+        # A transfer that keeps the worker busy: one block every few seconds.
+        slow = routes({"body_file": self.good, "fault": "slow", "chunk": 4096, "delay": 2})
+        with VendorSim(self.pki_dir, slow, port=PORT) as server, phwine.dpi(96), \
+                Wizard.start(96, extra_env=self.env) as w:
+            hwnd = w.window().hwnd
+            # Before the installation: the options page stays as it is.
+            self.assertTrue(phwine.post(wizard.CLASS, wizard.TITLE, wizard.WM_PIPELINE_FAILED, 1, 0))
+            self.install(w)
+            # Bytes arrive: the worker is in the transfer.
+            w.program.wait_line("Progress value: 1\n", 60)
+            before = wizard.installing_page(hwnd)
+            for failure, status in ((1, 0), (2, 404), (6, 0), (0xFFFFFFFF, 0xFFFFFFFF)):
+                self.assertTrue(phwine.post(wizard.CLASS, wizard.TITLE, wizard.WM_PIPELINE_FAILED,
+                                            failure, status))
+            time.sleep(1)
+            after = wizard.installing_page(hwnd)
+            self.assertFalse(after["retry"][1], after)
+            self.assertTrue(after["label"][0].startswith(("正在连接", "正在下载")), (before, after))
+            # The retry button cannot be reached: a click there does nothing.
+            w.click(wizard.BTN_RETRY)
+            time.sleep(1)
+            self.assertEqual(len(server.requests_for("/pixelharbour_version.json")), 1)
+            self.assertTrue(w.program.running())
+
+
+if __name__ == "__main__":
+    unittest.main()

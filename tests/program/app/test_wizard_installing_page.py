@@ -1,0 +1,183 @@
+"""The installing page with the real program and the vendor-server simulator: its text tells the
+stages in order, with numbers that agree with the bytes sent, and its close icon asks while the
+download runs (both answers), asks once the full setup runs, and closes at once after a
+failure."""
+
+import glob
+import os
+import re
+import shutil
+import tempfile
+import time
+import unittest
+
+import phwine
+from eventlog import read_events
+import pki
+import screen_reader as sr
+import wizard
+from vendorsim import VendorSim
+from wizard import Wizard
+
+SIM = "tools/fullsetup/fullsetup_sim.exe"
+PORT = phwine.server_port()
+SETUP_PATH = "/installer/pixelharbour-1.2.0.1-official-setup.exe"
+MANIFEST = {
+    "body": '{"version": "1.2.0.1", "download_url": "https://localhost:{port}%s"}\n' % SETUP_PATH,
+    "content_type": "application/json",
+}
+MIB = 1024 * 1024
+DOWNLOAD = re.compile(r"^正在下载 (\d+\.\d) MB(?: / (\d+\.\d) MB)?"
+                      r"(?: · (\d+(?:\.\d)?) (MB|KB)/s)?(?: · 剩余约 .+)?$")
+
+
+def routes(setup_route):
+    return {"/pixelharbour_version.json": MANIFEST, SETUP_PATH: setup_route}
+
+
+def cache_files():
+    prefix = phwine.env()["WINEPREFIX"]
+    return [p for p in glob.glob(os.path.join(prefix, "drive_c", "users", "*", "AppData",
+                                              "Roaming", "Northquarry", "**"), recursive=True)
+            if os.path.isfile(p)]
+
+
+def tenths_of_mib(size):
+    """What the page shows for a size in bytes: whole KiB, then MB of 1024 KiB, truncated."""
+    return (size // 1024) * 10 // 1024 / 10
+
+
+class InstallingPageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="app-installing-")
+        cls.pki_dir = pki.build_pki(phwine.build_dir())
+        raw = os.path.join(cls.tmp, "raw.exe")
+        shutil.copyfile(phwine.tool(SIM), raw)
+        with open(raw, "ab") as f:  # padding after the program, covered by the signature
+            block = bytes(range(256)) * 4096
+            for _ in range(8):
+                f.write(block)
+        cls.large = pki.sign(raw, os.path.join(cls.tmp, "large.exe"), "good", cls.pki_dir)
+        cls.size = os.path.getsize(cls.large)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def setUp(self):
+        for cache in glob.glob(os.path.join(phwine.env()["WINEPREFIX"], "drive_c", "users", "*",
+                                            "AppData", "Roaming", "Northquarry")):
+            shutil.rmtree(cache, ignore_errors=True)
+        self.log = os.path.join(self.tmp, "sim-%s.jsonl" % self.id().rsplit(".", 1)[-1])
+        if os.path.exists(self.log):
+            os.unlink(self.log)
+        config = os.path.join(self.tmp, "sim.cfg")
+        with open(config, "w") as f:
+            f.write("progress =\nfinish = false\nfind_timeout_ms = 0\nwait_ms = 0\n")
+        self.env = {"PH_FULLSETUP_LOG": phwine.winpath(self.log),
+                    "PH_FULLSETUP_CONFIG": phwine.winpath(config)}
+
+    def started(self):
+        return [e for e in read_events(self.log) if e["event"] == "start"]
+
+    def install(self, w):
+        w.click(wizard.CHK_AGREE)
+        w.click(wizard.BTN_ACTION)
+        w.rest_pointer()
+
+    def wait_download(self, w):
+        """Until bytes have arrived: the worker is in the transfer."""
+        w.program.wait_line("Progress value: 1\n", 60)
+
+    def test_stages_in_order_and_the_numbers_agree_with_the_bytes_sent(self):
+        paced = routes({"body_file": self.large, "chunk": 65536, "delay": 0.04})
+        with VendorSim(self.pki_dir, paced, port=PORT) as server, phwine.dpi(96), \
+                Wizard.start(96, extra_env=self.env) as w, sr.Events() as events:
+            hwnd = w.window().hwnd
+            sr.tree(hwnd)  # the wizard raises its events once a screen reader has asked
+            self.install(w)
+            deadline = time.monotonic() + 180
+            while not self.started():
+                self.assertTrue(w.program.running(), w.lines())
+                self.assertLess(time.monotonic(), deadline, w.lines())
+                time.sleep(0.2)
+            wizard.wait_installing_text(hwnd, lambda t: t == wizard.SETUP_RUNNING, 20)
+            time.sleep(0.5)
+            texts = [e.name for e in events.events(hwnd)
+                     if e.event == "namechange" and e.role == sr.ROLE_STATIC and e.name and
+                     e.name.startswith("正在")]
+            sent = sum(r.get("sent", 0) for r in server.requests_for(SETUP_PATH, "GET"))
+        # Repeats collapse: a reader may see one text twice.
+        stages = []
+        for text in texts:
+            kind = "downloading" if text.startswith("正在下载") else text
+            if not stages or stages[-1] != kind:
+                stages.append(kind)
+        self.assertEqual(stages, [wizard.CONNECTING, "downloading", wizard.VERIFYING,
+                                  wizard.SETUP_RUNNING], texts)
+        downloads = [DOWNLOAD.match(t) for t in texts if t.startswith("正在下载")]
+        self.assertTrue(all(downloads), texts)
+        self.assertGreaterEqual(len(downloads), 3, texts)
+        received = [float(m.group(1)) for m in downloads]
+        self.assertEqual(received, sorted(received), texts)
+        for m in downloads:
+            self.assertEqual(float(m.group(2)), tenths_of_mib(self.size), texts)
+        self.assertEqual(sent, self.size)
+        self.assertLessEqual(received[-1], tenths_of_mib(sent))
+        # Once the reports span a second, the rate and the time left are shown.
+        self.assertTrue(any(m.group(3) for m in downloads), texts)
+        self.assertTrue(any("剩余约" in t for t in texts), texts)
+
+    def test_close_icon_asks_during_the_download_and_keeps_what_arrived(self):
+        slow = routes({"body_file": self.large, "chunk": 65536, "delay": 0.5})
+        with VendorSim(self.pki_dir, slow, port=PORT) as server, phwine.dpi(96), \
+                Wizard.start(96, extra_env=self.env) as w:
+            self.install(w)
+            self.wait_download(w)
+            # The answer that keeps installing.
+            w.click(wizard.BTN_CLOSE_INSTALLING)
+            hint = phwine.wait_window(*wizard.HINT, timeout=20)
+            self.assertTrue(hint.visible)
+            w.click(wizard.HINT_CANCEL, window=wizard.HINT, scale=100)
+            self.assertTrue(phwine.wait_gone(*wizard.HINT, timeout=10))
+            time.sleep(1)
+            self.assertTrue(w.program.running())
+            page = wizard.installing_page(w.window().hwnd)
+            self.assertTrue(page["label"][0].startswith(("正在下载", "正在连接")), page)
+            # The answer that leaves: the program ends with 0, and what arrived stays.
+            w.click(wizard.BTN_CLOSE_INSTALLING)
+            phwine.wait_window(*wizard.HINT, timeout=20)
+            w.click(wizard.HINT_EXIT, window=wizard.HINT, scale=100)
+            self.assertEqual(w.wait_exit(30), 0)
+            kept = sum(os.path.getsize(p) for p in cache_files())
+            self.assertGreater(kept, 0)
+            self.assertLess(kept, self.size)
+        self.assertEqual(self.started(), [])
+
+    def test_close_icon_asks_while_the_full_setup_runs(self):
+        with VendorSim(self.pki_dir, routes({"body_file": self.large}), port=PORT), \
+                phwine.dpi(96), Wizard.start(96, extra_env=self.env) as w:
+            self.install(w)
+            wizard.wait_installing_text(w.window().hwnd, lambda t: t == wizard.SETUP_RUNNING, 180)
+            w.click(wizard.BTN_CLOSE_INSTALLING)
+            phwine.wait_window(*wizard.HINT, timeout=20)
+            w.click(wizard.HINT_CANCEL, window=wizard.HINT, scale=100)
+            self.assertTrue(phwine.wait_gone(*wizard.HINT, timeout=10))
+            self.assertTrue(w.program.running())
+            self.assertEqual(len(self.started()), 1)
+
+    def test_close_icon_closes_at_once_after_a_failure(self):
+        # No server: the failure shows after the retries.
+        with phwine.dpi(96), Wizard.start(96, extra_env=self.env) as w:
+            self.install(w)
+            page = wizard.wait_installing_text(
+                w.window().hwnd, lambda t: t == "无法连接到服务器，请检查网络后重试", 120)
+            self.assertTrue(page["close"][1])
+            w.click(wizard.BTN_CLOSE_INSTALLING)
+            self.assertEqual(w.wait_exit(15), 0)
+            self.assertIsNone(phwine.find_window(*wizard.HINT))
+
+
+if __name__ == "__main__":
+    unittest.main()
