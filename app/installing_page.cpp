@@ -64,8 +64,10 @@ void InstallingPage::Begin() {
   Show(m_status.Start());
 }
 
-void InstallingPage::OnStage(WPARAM stage) {
-  Show(m_status.OnStage(static_cast<std::uint32_t>(stage)));
+bool InstallingPage::OnStage(WPARAM stage) {
+  const std::optional<std::wstring> text = m_status.OnStage(static_cast<std::uint32_t>(stage));
+  Show(text);
+  return text.has_value();
 }
 
 void InstallingPage::OnBytes(WPARAM receivedKiB, LPARAM totalKiB) {
@@ -73,9 +75,12 @@ void InstallingPage::OnBytes(WPARAM receivedKiB, LPARAM totalKiB) {
                         static_cast<std::uint32_t>(totalKiB), NowMs()));
 }
 
-void InstallingPage::OnFailed(WPARAM failure, LPARAM httpStatus) {
-  ShowFailure(m_status.OnFailed(static_cast<std::uint32_t>(failure),
-                                static_cast<std::uint32_t>(httpStatus), IsPipelineRunning()));
+bool InstallingPage::OnFailed(WPARAM failure, LPARAM httpStatus) {
+  const std::optional<std::wstring> text = m_status.OnFailed(
+      static_cast<std::uint32_t>(failure), static_cast<std::uint32_t>(httpStatus),
+      IsPipelineRunning());
+  ShowFailure(text);
+  return text.has_value();
 }
 
 void InstallingPage::OnSetupStart(bool started) {

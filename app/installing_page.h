@@ -28,9 +28,10 @@ class InstallingPage {
 
   // The pipeline is about to start (install button): the page says it connects.
   void Begin();
-  void OnStage(WPARAM stage);
+  // Each returns whether the message counted (the page is installing and the value is known).
+  bool OnStage(WPARAM stage);
   void OnBytes(WPARAM receivedKiB, LPARAM totalKiB);
-  void OnFailed(WPARAM failure, LPARAM httpStatus);
+  bool OnFailed(WPARAM failure, LPARAM httpStatus);
   void OnSetupStart(bool started);
 
   bool IsRetryButton(const kit::CControlUI* sender) const;

@@ -193,23 +193,18 @@ LRESULT CMainWnd::OnSetupMessage(UINT message, WPARAM wParam, LPARAM lParam, boo
       if (m_wizardTab) m_wizardTab->SelectItem(kFinishedPage);
       ShowFinishedOnTaskbar();
       return 0;
-    case WM_PIPELINE_STAGE:
-      ShowStageOnTaskbar(wParam);
-      return 0;
-    case WM_PIPELINE_FAILED:
-      ShowFailureOnTaskbar();
-      return 0;
     case WM_DOWNLOAD_COMPLETE:
       LaunchFullSetup(lParam);
       return 0;
     case WM_PIPELINE_STAGE:
-      m_installingPage.OnStage(wParam);
+      if (m_installingPage.OnStage(wParam)) ShowStageOnTaskbar(wParam);
       return 0;
     case WM_DOWNLOAD_BYTES:
       m_installingPage.OnBytes(wParam, lParam);
       return 0;
     case WM_PIPELINE_FAILED:
-      m_installingPage.OnFailed(wParam, lParam);
+      // Only a failure the page takes as its pipeline's (not a copy from another program).
+      if (m_installingPage.OnFailed(wParam, lParam)) ShowFailureOnTaskbar();
       return 0;
     default:
       return 0;
@@ -355,10 +350,10 @@ void CMainWnd::LaunchFullSetup(LPARAM lParam) {
   if (m_chkUserExperienceProgram) {
     choices.userExperienceProgram = m_chkUserExperienceProgram->IsSelected();
   }
-  StartFullSetup(payload->path, BuildFullSetupParameters(choices));
-  // StartFullSetup does not tell yet whether the system started it; once it does, a refusal
-  // shows here as "无法启动安装程序".
-  m_installingPage.OnSetupStart(true);
+  // A setup the system refuses to start shows as "无法启动安装程序".
+  const bool started = StartFullSetup(payload->path, BuildFullSetupParameters(choices));
+  m_installingPage.OnSetupStart(started);
+  if (!started) ShowFailureOnTaskbar();
 }
 
 void CMainWnd::CloseFromInstallingPage() {

@@ -56,9 +56,11 @@ void PostDownloadComplete(HWND window, std::unique_ptr<LaunchPayload> payload) {
   if (!delivered) ClaimPayload(handle);  // nobody will: freed here
 }
 
-void StartFullSetup(const std::wstring& verifiedPath, const std::wstring& parameters) {
-  sys::ShellExecuteW(nullptr, L"open", verifiedPath.c_str(), parameters.c_str(), nullptr,
-                     SW_SHOWNORMAL);
+bool StartFullSetup(const std::wstring& verifiedPath, const std::wstring& parameters) {
+  // ShellExecuteW reports success with a value above 32.
+  const HINSTANCE result = sys::ShellExecuteW(nullptr, L"open", verifiedPath.c_str(),
+                                              parameters.c_str(), nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
 }  // namespace ph

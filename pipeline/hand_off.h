@@ -52,7 +52,7 @@ void PostDownloadComplete(HWND window, std::unique_ptr<LaunchPayload> payload);
 
 // Starts the full setup at `verifiedPath` (the launch copy that the download worker verified
 // and still holds shut against writers) with these parameters (BuildFullSetupParameters),
-// without further checks. Nothing is reported when it cannot be started.
-void StartFullSetup(const std::wstring& verifiedPath, const std::wstring& parameters);
+// without further checks. False when the system could not start it.
+bool StartFullSetup(const std::wstring& verifiedPath, const std::wstring& parameters);
 
 }  // namespace ph

@@ -134,7 +134,6 @@ class WizardFailureTest(unittest.TestCase):
         ]
         self.check_failure_table(cases)
 
-    @unittest.skip("StartFullSetup does not report yet whether the system started the setup")
     def test_a_setup_the_system_cannot_start(self):
         self.check_failure_table([("the setup cannot be started", {"body_file": self.library},
                                    "无法启动安装程序", MARGIN)])
