@@ -8,31 +8,6 @@
 
 namespace ph {
 
-namespace {
-
-constexpr bool Same(StageValue a, PipelineStage b) {
-  return static_cast<unsigned>(a) == static_cast<unsigned>(b);
-}
-constexpr bool Same(FailureValue a, PipelineFailure b) {
-  return static_cast<unsigned>(a) == static_cast<unsigned>(b);
-}
-static_assert(Same(StageValue::kConnecting, PipelineStage::kConnecting) &&
-                  Same(StageValue::kDownloading, PipelineStage::kDownloading) &&
-                  Same(StageValue::kVerifying, PipelineStage::kVerifying),
-              "the page reads the stages the worker posts");
-static_assert(Same(FailureValue::kNoConnection, PipelineFailure::kNoConnection) &&
-                  Same(FailureValue::kHttpStatus, PipelineFailure::kHttpStatus) &&
-                  Same(FailureValue::kStalled, PipelineFailure::kStalled) &&
-                  Same(FailureValue::kUntrusted, PipelineFailure::kUntrusted) &&
-                  Same(FailureValue::kDiskFull, PipelineFailure::kDiskFull) &&
-                  Same(FailureValue::kCannotStart, PipelineFailure::kCannotStart) &&
-                  Same(FailureValue::kBadFileName, PipelineFailure::kBadFileName) &&
-                  Same(FailureValue::kCacheUnusable, PipelineFailure::kCacheUnusable) &&
-                  Same(FailureValue::kBroken, PipelineFailure::kBroken),
-              "the page reads the failures the worker posts");
-
-}  // namespace
-
 void InstallingPage::Bind(const kit::CPaintManagerUI& pm) {
   m_lblInstalling = dynamic_cast<kit::CLabelUI*>(pm.FindControl(L"lblInstalling"));
   m_btnRetry = dynamic_cast<kit::CButtonUI*>(pm.FindControl(L"btnRetry"));
@@ -105,7 +80,7 @@ void InstallingPage::Retry(HWND wizard) {
   if (!m_status.RetryAllowed(IsPipelineRunning())) return;
   Begin();
   // No pause this time: the page is already there, and what arrived before is resumed.
-  if (!StartPipeline(wizard)) OnFailed(static_cast<WPARAM>(FailureValue::kBroken), 0);
+  if (!StartPipeline(wizard)) OnFailed(static_cast<WPARAM>(PipelineFailure::kBroken), 0);
 }
 
 }  // namespace ph

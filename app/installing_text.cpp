@@ -56,26 +56,26 @@ std::wstring HttpStatusText(std::uint32_t status) {
 }  // namespace
 
 std::wstring FailureText(std::uint32_t failure, std::uint32_t httpStatus) {
-  switch (static_cast<FailureValue>(failure)) {
-    case FailureValue::kNoConnection:
+  switch (static_cast<PipelineFailure>(failure)) {
+    case PipelineFailure::kNoConnection:
       return L"无法连接到服务器，请检查网络后重试";
-    case FailureValue::kHttpStatus:
+    case PipelineFailure::kHttpStatus:
       // Only a status an HTTP server can send is named; 200 and 206 are not failures.
       if (httpStatus < 100 || httpStatus > 599 || httpStatus == 200 || httpStatus == 206) break;
       return HttpStatusText(httpStatus);
-    case FailureValue::kStalled:
+    case PipelineFailure::kStalled:
       return L"服务器长时间没有响应，请检查网络后重试";
-    case FailureValue::kUntrusted:
+    case PipelineFailure::kUntrusted:
       return L"安装程序未通过安全校验";
-    case FailureValue::kDiskFull:
+    case PipelineFailure::kDiskFull:
       return L"磁盘空间不足";
-    case FailureValue::kCannotStart:
+    case PipelineFailure::kCannotStart:
       return L"无法启动安装程序";
-    case FailureValue::kBadFileName:
+    case PipelineFailure::kBadFileName:
       return L"下载地址无效，请稍后重试";
-    case FailureValue::kCacheUnusable:
+    case PipelineFailure::kCacheUnusable:
       return L"无法使用下载文件夹，请检查后重试";
-    case FailureValue::kBroken:
+    case PipelineFailure::kBroken:
       break;
   }
   return kBrokenText;
@@ -136,17 +136,17 @@ std::wstring InstallingStatus::Start() {
 
 std::optional<std::wstring> InstallingStatus::OnStage(std::uint32_t stage) {
   if (m_phase != Phase::kRunning) return std::nullopt;
-  switch (static_cast<StageValue>(stage)) {
-    case StageValue::kConnecting:
+  switch (static_cast<PipelineStage>(stage)) {
+    case PipelineStage::kConnecting:
       m_rate.Restart();
       m_lastBytesTextMs.reset();
       return std::wstring(kConnectingText);
-    case StageValue::kDownloading:
+    case PipelineStage::kDownloading:
       // The first byte report follows at once and is shown whatever the interval.
       m_rate.Restart();
       m_lastBytesTextMs.reset();
       return std::nullopt;
-    case StageValue::kVerifying:
+    case PipelineStage::kVerifying:
       return std::wstring(kVerifyingText);
   }
   return std::nullopt;
@@ -182,7 +182,7 @@ std::optional<std::wstring> InstallingStatus::OnFailed(std::uint32_t failure,
 std::wstring InstallingStatus::OnSetupStart(bool started) {
   if (!started) {
     m_phase = Phase::kFailed;
-    return FailureText(static_cast<std::uint32_t>(FailureValue::kCannotStart), 0);
+    return FailureText(static_cast<std::uint32_t>(PipelineFailure::kCannotStart), 0);
   }
   m_phase = Phase::kSetupStarted;
   return kSetupRunningText;

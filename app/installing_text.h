@@ -8,23 +8,9 @@
 #include <optional>
 #include <string>
 
-namespace ph {
+#include "pipeline/messages.h"
 
-// The values that WM_PIPELINE_STAGE and WM_PIPELINE_FAILED carry, as PipelineStage and
-// PipelineFailure give them (pipeline/messages.h needs <windows.h>; installing_page.cpp checks
-// at compile time that both lists agree).
-enum class StageValue : std::uint32_t { kConnecting = 1, kDownloading = 2, kVerifying = 3 };
-enum class FailureValue : std::uint32_t {
-  kNoConnection = 1,
-  kHttpStatus = 2,
-  kStalled = 3,
-  kUntrusted = 4,
-  kDiskFull = 5,
-  kCannotStart = 6,
-  kBadFileName = 7,
-  kCacheUnusable = 8,
-  kBroken = 9,
-};
+namespace ph {
 
 inline constexpr wchar_t kConnectingText[] = L"正在连接服务器…";
 inline constexpr wchar_t kVerifyingText[] = L"正在校验安装程序…";

@@ -1,14 +1,11 @@
 // What the parties of the install pipeline pass each other: the private window messages between
 // the workers, the wizard window and the full setup; the window names by which they find each
-// other; and the request that the manifest worker hands to the download worker.
+// other. Portable, so that the wizard's rules read the same values as the workers post.
 // The messages are plain numbers in the range Windows leaves to a window class (WM_USER up to
 // 0x7FFF); they are never registered at run time, because the full setup is built against the
 // same numbers.
 #pragma once
 
-#include <windows.h>
-
-#include <string>
 
 // Global names, as the window messages of the platform are.
 
@@ -58,14 +55,3 @@ constexpr unsigned WM_SETUP_CLOSE = 3027;
 inline constexpr wchar_t kWizardWindowClass[] = L"Pixelharbour_Install_Class";
 inline constexpr wchar_t kWizardWindowTitle[] = L"像素港湾-在线安装";
 inline constexpr wchar_t kFullSetupWindowTitle[] = L"像素港湾 Setup";
-
-namespace ph {
-
-// What the manifest worker hands to the download worker. Allocated on the heap by
-// FetchJsonThread; DownloadThread owns it from its first instruction and frees it on every path.
-struct DownloadRequest {
-  HWND window = nullptr;  // the wizard window, to which the worker posts
-  std::wstring url;       // never empty when the record is made
-};
-
-}  // namespace ph

@@ -5,7 +5,16 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace ph {
+
+// What the manifest worker hands to the download worker. Allocated on the heap by
+// FetchJsonThread; DownloadThread owns it from its first instruction and frees it on every path.
+struct DownloadRequest {
+  HWND window = nullptr;  // the wizard window, to which the worker posts
+  std::wstring url;       // never empty when the record is made
+};
 
 // Thread routine; the parameter is a heap DownloadRequest, owned and freed by the routine.
 // Exit code 1 after an early failure or a failed write, else 0.

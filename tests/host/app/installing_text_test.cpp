@@ -9,8 +9,8 @@
 namespace ph {
 namespace {
 
-constexpr std::uint32_t Failure(FailureValue f) { return static_cast<std::uint32_t>(f); }
-constexpr std::uint32_t Stage(StageValue s) { return static_cast<std::uint32_t>(s); }
+constexpr std::uint32_t Failure(PipelineFailure f) { return static_cast<std::uint32_t>(f); }
+constexpr std::uint32_t Stage(PipelineStage s) { return static_cast<std::uint32_t>(s); }
 constexpr std::uint32_t kMiB = 1024;  // in KiB
 
 TEST(FailureText, OneLinePerFailureAndTheGenericTextForAnythingUnknown) {
@@ -18,35 +18,35 @@ TEST(FailureText, OneLinePerFailureAndTheGenericTextForAnythingUnknown) {
     std::uint32_t failure, status;
     const wchar_t* text;
   } cases[] = {
-      {Failure(FailureValue::kNoConnection), 0, L"无法连接到服务器，请检查网络后重试"},
-      {Failure(FailureValue::kHttpStatus), 404, L"服务器上找不到安装程序（HTTP 404）"},
-      {Failure(FailureValue::kHttpStatus), 410, L"服务器上找不到安装程序（HTTP 410）"},
-      {Failure(FailureValue::kHttpStatus), 403, L"服务器拒绝提供安装程序（HTTP 403），请稍后重试"},
-      {Failure(FailureValue::kHttpStatus), 401, L"服务器拒绝提供安装程序（HTTP 401），请稍后重试"},
-      {Failure(FailureValue::kHttpStatus), 500,
+      {Failure(PipelineFailure::kNoConnection), 0, L"无法连接到服务器，请检查网络后重试"},
+      {Failure(PipelineFailure::kHttpStatus), 404, L"服务器上找不到安装程序（HTTP 404）"},
+      {Failure(PipelineFailure::kHttpStatus), 410, L"服务器上找不到安装程序（HTTP 410）"},
+      {Failure(PipelineFailure::kHttpStatus), 403, L"服务器拒绝提供安装程序（HTTP 403），请稍后重试"},
+      {Failure(PipelineFailure::kHttpStatus), 401, L"服务器拒绝提供安装程序（HTTP 401），请稍后重试"},
+      {Failure(PipelineFailure::kHttpStatus), 500,
        L"服务器暂时无法提供安装程序（HTTP 500），请稍后重试"},
-      {Failure(FailureValue::kHttpStatus), 503,
+      {Failure(PipelineFailure::kHttpStatus), 503,
        L"服务器暂时无法提供安装程序（HTTP 503），请稍后重试"},
-      {Failure(FailureValue::kHttpStatus), 429,
+      {Failure(PipelineFailure::kHttpStatus), 429,
        L"服务器暂时无法提供安装程序（HTTP 429），请稍后重试"},
-      {Failure(FailureValue::kHttpStatus), 418, L"服务器返回了错误（HTTP 418），请稍后重试"},
-      {Failure(FailureValue::kHttpStatus), 302, L"服务器返回了错误（HTTP 302），请稍后重试"},
-      {Failure(FailureValue::kStalled), 0, L"服务器长时间没有响应，请检查网络后重试"},
-      {Failure(FailureValue::kUntrusted), 0, L"安装程序未通过安全校验"},
-      {Failure(FailureValue::kDiskFull), 0, L"磁盘空间不足"},
-      {Failure(FailureValue::kCannotStart), 0, L"无法启动安装程序"},
-      {Failure(FailureValue::kBadFileName), 0, L"下载地址无效，请稍后重试"},
-      {Failure(FailureValue::kCacheUnusable), 0, L"无法使用下载文件夹，请检查后重试"},
-      {Failure(FailureValue::kBroken), 0, L"下载未能完成，请重试"},
+      {Failure(PipelineFailure::kHttpStatus), 418, L"服务器返回了错误（HTTP 418），请稍后重试"},
+      {Failure(PipelineFailure::kHttpStatus), 302, L"服务器返回了错误（HTTP 302），请稍后重试"},
+      {Failure(PipelineFailure::kStalled), 0, L"服务器长时间没有响应，请检查网络后重试"},
+      {Failure(PipelineFailure::kUntrusted), 0, L"安装程序未通过安全校验"},
+      {Failure(PipelineFailure::kDiskFull), 0, L"磁盘空间不足"},
+      {Failure(PipelineFailure::kCannotStart), 0, L"无法启动安装程序"},
+      {Failure(PipelineFailure::kBadFileName), 0, L"下载地址无效，请稍后重试"},
+      {Failure(PipelineFailure::kCacheUnusable), 0, L"无法使用下载文件夹，请检查后重试"},
+      {Failure(PipelineFailure::kBroken), 0, L"下载未能完成，请重试"},
       // The status only counts for an HTTP failure.
-      {Failure(FailureValue::kUntrusted), 404, L"安装程序未通过安全校验"},
+      {Failure(PipelineFailure::kUntrusted), 404, L"安装程序未通过安全校验"},
       // Statuses no server sends, or that are no failure: the generic text.
-      {Failure(FailureValue::kHttpStatus), 0, L"下载未能完成，请重试"},
-      {Failure(FailureValue::kHttpStatus), 99, L"下载未能完成，请重试"},
-      {Failure(FailureValue::kHttpStatus), 600, L"下载未能完成，请重试"},
-      {Failure(FailureValue::kHttpStatus), 200, L"下载未能完成，请重试"},
-      {Failure(FailureValue::kHttpStatus), 206, L"下载未能完成，请重试"},
-      {Failure(FailureValue::kHttpStatus), 0xFFFFFFFFu, L"下载未能完成，请重试"},
+      {Failure(PipelineFailure::kHttpStatus), 0, L"下载未能完成，请重试"},
+      {Failure(PipelineFailure::kHttpStatus), 99, L"下载未能完成，请重试"},
+      {Failure(PipelineFailure::kHttpStatus), 600, L"下载未能完成，请重试"},
+      {Failure(PipelineFailure::kHttpStatus), 200, L"下载未能完成，请重试"},
+      {Failure(PipelineFailure::kHttpStatus), 206, L"下载未能完成，请重试"},
+      {Failure(PipelineFailure::kHttpStatus), 0xFFFFFFFFu, L"下载未能完成，请重试"},
       // Failures the worker never posts.
       {0, 0, L"下载未能完成，请重试"},
       {10, 0, L"下载未能完成，请重试"},
@@ -125,12 +125,12 @@ TEST(DownloadRate, KnownAfterASecondAndSmoothedOverTheLastSeconds) {
 
 TEST(InstallingStatus, StagesInOrderWithAtMostFourByteTextsASecond) {
   InstallingStatus status;
-  EXPECT_EQ(status.OnStage(Stage(StageValue::kConnecting)), std::nullopt) << "options page";
+  EXPECT_EQ(status.OnStage(Stage(PipelineStage::kConnecting)), std::nullopt) << "options page";
   EXPECT_EQ(status.OnBytes(10, 100, 0), std::nullopt) << "options page";
   EXPECT_EQ(status.Start(), L"正在连接服务器…");
   EXPECT_EQ(status.phase(), InstallingStatus::Phase::kRunning);
-  EXPECT_EQ(status.OnStage(Stage(StageValue::kConnecting)), L"正在连接服务器…");
-  EXPECT_EQ(status.OnStage(Stage(StageValue::kDownloading)), std::nullopt)
+  EXPECT_EQ(status.OnStage(Stage(PipelineStage::kConnecting)), L"正在连接服务器…");
+  EXPECT_EQ(status.OnStage(Stage(PipelineStage::kDownloading)), std::nullopt)
       << "the first byte report says it";
   EXPECT_EQ(status.OnBytes(0, 4 * kMiB, 10000), L"正在下载 0.0 MB / 4.0 MB");
   EXPECT_EQ(status.OnBytes(128, 4 * kMiB, 10125), std::nullopt) << "within a quarter second";
@@ -143,37 +143,37 @@ TEST(InstallingStatus, StagesInOrderWithAtMostFourByteTextsASecond) {
   // Out of range: more than the total; nothing changes.
   EXPECT_EQ(status.OnBytes(5 * kMiB, 4 * kMiB, 12000), std::nullopt);
   EXPECT_EQ(status.OnBytes(2048, 0, 12000), L"正在下载 2.0 MB · 1.0 MB/s");
-  EXPECT_EQ(status.OnStage(Stage(StageValue::kVerifying)), L"正在校验安装程序…");
+  EXPECT_EQ(status.OnStage(Stage(PipelineStage::kVerifying)), L"正在校验安装程序…");
   for (const std::uint32_t bad : {0u, 4u, 0xFFFFFFFFu}) {
     EXPECT_EQ(status.OnStage(bad), std::nullopt) << bad;
   }
   // A new attempt after a break: the rate starts over.
-  EXPECT_EQ(status.OnStage(Stage(StageValue::kConnecting)), L"正在连接服务器…");
+  EXPECT_EQ(status.OnStage(Stage(PipelineStage::kConnecting)), L"正在连接服务器…");
   EXPECT_EQ(status.OnBytes(2048, 4 * kMiB, 20000), L"正在下载 2.0 MB / 4.0 MB");
   EXPECT_EQ(status.OnSetupStart(true), L"正在安装，请稍等...");
   EXPECT_EQ(status.phase(), InstallingStatus::Phase::kSetupStarted);
-  EXPECT_EQ(status.OnStage(Stage(StageValue::kConnecting)), std::nullopt);
+  EXPECT_EQ(status.OnStage(Stage(PipelineStage::kConnecting)), std::nullopt);
   EXPECT_EQ(status.OnBytes(10, 100, 30000), std::nullopt);
 }
 
 TEST(InstallingStatus, FailureOnlyOnceThePipelineHasEndedThenRetry) {
   InstallingStatus status;
-  EXPECT_EQ(status.OnFailed(Failure(FailureValue::kStalled), 0, false), std::nullopt)
+  EXPECT_EQ(status.OnFailed(Failure(PipelineFailure::kStalled), 0, false), std::nullopt)
       << "options page: another program's copy";
   EXPECT_EQ(status.OnClose(), InstallingStatus::CloseAction::kNone);
   status.Start();
   EXPECT_EQ(status.OnClose(), InstallingStatus::CloseAction::kAsk);
   EXPECT_FALSE(status.RetryAllowed(false));
   // While the worker runs, a copy from elsewhere changes nothing.
-  EXPECT_EQ(status.OnFailed(Failure(FailureValue::kHttpStatus), 404, true), std::nullopt);
+  EXPECT_EQ(status.OnFailed(Failure(PipelineFailure::kHttpStatus), 404, true), std::nullopt);
   EXPECT_EQ(status.phase(), InstallingStatus::Phase::kRunning);
-  EXPECT_EQ(status.OnFailed(Failure(FailureValue::kHttpStatus), 404, false),
+  EXPECT_EQ(status.OnFailed(Failure(PipelineFailure::kHttpStatus), 404, false),
             L"服务器上找不到安装程序（HTTP 404）");
   EXPECT_EQ(status.phase(), InstallingStatus::Phase::kFailed);
   EXPECT_EQ(status.OnClose(), InstallingStatus::CloseAction::kCloseNow);
   // Later copies, stages and bytes leave the failure shown.
-  EXPECT_EQ(status.OnFailed(Failure(FailureValue::kDiskFull), 0, false), std::nullopt);
-  EXPECT_EQ(status.OnStage(Stage(StageValue::kVerifying)), std::nullopt);
+  EXPECT_EQ(status.OnFailed(Failure(PipelineFailure::kDiskFull), 0, false), std::nullopt);
+  EXPECT_EQ(status.OnStage(Stage(PipelineStage::kVerifying)), std::nullopt);
   EXPECT_EQ(status.OnBytes(1, 2, 0), std::nullopt);
   EXPECT_FALSE(status.RetryAllowed(true)) << "a pipeline still runs";
   EXPECT_TRUE(status.RetryAllowed(false));
