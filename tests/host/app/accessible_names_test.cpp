@@ -211,7 +211,8 @@ TEST(WizardKeyboardTest, ANewPageTakesTheFocusLeftOnTheOldOne) {
   auto* tab = static_cast<kit::CTabLayoutUI*>(model.FindControl(L"wizardTab"));
   model.SetFocus(model.FindControl(L"btnAction"));
   tab->SelectItem(1);
-  EXPECT_EQ(model.GetFocus(), nullptr) << "the installing page has nothing that takes it";
+  EXPECT_EQ(model.GetFocus(), model.FindControl(L"btnCloseInstalling"))
+      << "the installing page's first shown control: its close icon";
   tab->SelectItem(2);
   EXPECT_EQ(model.GetFocus(), model.FindControl(L"btnUse")) << "立即体验, its main button";
 }
