@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The vendor's web server as the setup stub sees it: HTTPS on 127.0.0.1 for the name localhost,
 serving the manifest, the full setup and the agreement page, with the faults that a real network
-and a misconfigured server produce.
+and a misconfigured server produce. The same port answers plain HTTP too (the same routes), as
+the test PKI's CRLs are published (http://localhost:<port>/crl/...).
 
 usage: server.py [--config cfg.json] [--port N] [--cert F --key F] [--log F] [--ready-file F]
                  [--lifetime S] [--fullsetup F]
@@ -286,6 +287,9 @@ class VendorServer(http.server.ThreadingHTTPServer):
         # holds up nobody else.
         try:
             request.settimeout(30)
+            if not self._starts_tls(request):
+                self._answer_plain(request, client_address)
+                return
             tls = self.context.wrap_socket(request, server_side=True)
         except (ssl.SSLError, OSError) as error:
             self.log.write({"time": round(time.time(), 3), "event": "tls_error",
@@ -306,6 +310,21 @@ class VendorServer(http.server.ThreadingHTTPServer):
                 tls.close()
             except OSError:
                 pass
+
+    @staticmethod
+    def _starts_tls(request):
+        # A TLS connection opens with a handshake record (0x16); anything else is plain HTTP, as
+        # CRLs are published, and as an http:// address on this port is answered.
+        try:
+            return request.recv(1, socket.MSG_PEEK) == b"\x16"
+        except OSError:
+            return True
+
+    def _answer_plain(self, request, client_address):
+        try:
+            self.RequestHandlerClass(request, client_address, self)
+        except (ConnectionError, OSError):
+            pass
 
     def shutdown_request(self, request):
         try:
