@@ -25,10 +25,9 @@
 #include "location/folder_picker.h"
 #include "location/install_location.h"
 #include "location/install_path_rules.h"
-#include "pipeline/fetch_json_thread.h"
-#include "pipeline/full_setup_launch.h"
-#include "pipeline/full_setup_parameters.h"
-#include "pipeline/launch_payload.h"
+#include "pipeline/hand_off.h"
+#include "pipeline/hand_off_rules.h"
+#include "pipeline/manifest.h"
 #include "pipeline/messages.h"
 
 namespace ph {
@@ -278,8 +277,9 @@ void CMainWnd::InstallStart() {
   // The installing page is on the screen before any network work begins.
   m_pm.Invalidate();
   UpdateWindow(m_hWnd);
-  const KernelHandle thread(CreateThread(nullptr, 0, FetchJsonThread, m_hWnd, 0, nullptr));
-  if (!thread) TraceFormat(kTraceCapacity, L"InstallStart: Failed to create FetchJsonThread.\n");
+  if (!StartPipeline(m_hWnd)) {
+    TraceFormat(kTraceCapacity, L"InstallStart: Failed to create FetchJsonThread.\n");
+  }
 }
 
 void CMainWnd::ShowProgress(int percent) {

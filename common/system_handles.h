@@ -1,10 +1,13 @@
-// Owners for the kernel's, the registry's and the shell's handles: each closes its handle
-// exactly once.
+// Owners for the system's handles (the kernel's, the registry's, the shell's, WinINet's): each
+// closes its handle exactly once. The UI kit keeps the owners of its GDI and window handles in
+// kit/win32/handles.h, so that it stands alone.
 #pragma once
 
 #include <windows.h>
 #include <objbase.h>
+#include <wininet.h>
 
+#include "common/system_functions.h"
 #include "common/unique_handle.h"
 
 namespace ph {
@@ -36,5 +39,11 @@ struct LocalMemoryTraits : NullIsInvalid<HLOCAL> {
   static void Close(Handle h) { ::LocalFree(h); }
 };
 using LocalMemory = UniqueHandle<LocalMemoryTraits>;
+
+// WinINet's handles; closing one closes the handles opened under it too.
+struct InternetHandleTraits : NullIsInvalid<HINTERNET> {
+  static void Close(Handle h) { sys::InternetCloseHandle(h); }
+};
+using InternetHandle = UniqueHandle<InternetHandleTraits>;
 
 }  // namespace ph

@@ -1,16 +1,151 @@
 #include "pipeline/launch_copy.h"
 
-#include "pipeline/admin_only_folder.h"
-#include "pipeline/checked_file.h"
+#include <objbase.h>
+#include <sddl.h>
+
+#include <array>
+
+#include "pipeline/cache_folder.h"
 #include "pipeline/file_digest.h"
-#include "pipeline/setup_signature.h"
+#include "pipeline/transfer_rules.h"
+#include "pipeline/trust.h"
 
 namespace ph {
 
 namespace {
+
 // Small: the copy is written beside a transfer of 4 KiB blocks, whose memory use it must not
 // raise much.
 constexpr std::size_t kStagedBytes = 32 * 1024;
+
+constexpr int kNameAttempts = 4;
+
+std::wstring WithSeparator(std::wstring folder) {
+  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+  return folder;
+}
+
+std::wstring SystemTempFolder() {
+  std::array<wchar_t, MAX_PATH> windows = {};
+  const UINT length = GetSystemWindowsDirectoryW(windows.data(), MAX_PATH);
+  if (length > 0 && length < MAX_PATH) {
+    const std::wstring temp = WithSeparator(windows.data()) + L"Temp";
+    const DWORD attributes = GetFileAttributesW(temp.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return WithSeparator(temp);
+    }
+  }
+  std::array<wchar_t, MAX_PATH + 1> temp = {};
+  const DWORD tempLength = GetTempPathW(static_cast<DWORD>(temp.size()), temp.data());
+  if (tempLength == 0 || tempLength >= temp.size()) return std::wstring();
+  return WithSeparator(temp.data());
+}
+
+std::wstring RandomName() {
+  GUID guid = {};
+  if (FAILED(CoCreateGuid(&guid))) return std::wstring();
+  std::array<wchar_t, 40> text = {};
+  if (StringFromGUID2(guid, text.data(), static_cast<int>(text.size())) == 0) {
+    return std::wstring();
+  }
+  return std::wstring(kLaunchFolderPrefix) + text.data();
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+std::vector<std::wstring> EntriesOf(const std::wstring& pattern, bool folders) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found = {};
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const std::wstring name = found.cFileName;
+    if (folder == folders && !link && name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
+// `folder` with its trailing separator; true when it is gone.
+bool RemoveNow(const std::wstring& folder, const std::wstring& expectedFinal) {
+  // Wine's folder listing does not share deletion: the folder is listed through a handle
+  // without DELETE access and deleted through another.
+  {
+    const FileHandle listed = OpenFolderNoFollow(folder, 0, kShareAll);
+    if (!IsPlainFolderAt(folder, listed.get(), expectedFinal)) return false;
+    for (const std::wstring& name : EntriesOf(folder + L"*", false)) {
+      const CheckedFile entry =
+          OpenDirectlyInside(folder, expectedFinal, name, DELETE, kShareAll, OPEN_EXISTING);
+      if (entry.placement == Placement::kInside) DeleteThrough(entry.file.get());
+    }
+  }
+  // Fails while anything is left inside (a program still running from it, say).
+  const FileHandle removed = OpenFolderNoFollow(folder, DELETE, kShareAll);
+  return IsPlainFolderAt(folder, removed.get(), expectedFinal) && DeleteThrough(removed.get());
+}
+
+}  // namespace
+
+LocalMemory AdminOnlyFolderDescriptor() {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kAdminOnlyFolderSddl, SDDL_REVISION_1,
+                                                            &descriptor, nullptr)) {
+    return LocalMemory();
+  }
+  return LocalMemory(descriptor);
+}
+
+std::wstring CreateAdminOnlyFolder() {
+  const std::wstring base = SystemTempFolder();
+  if (base.empty()) return std::wstring();
+
+  const LocalMemory descriptor = AdminOnlyFolderDescriptor();
+  if (!descriptor) return std::wstring();
+  SECURITY_ATTRIBUTES attributes = {};
+  attributes.nLength = sizeof attributes;
+  attributes.lpSecurityDescriptor = descriptor.get();
+
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::wstring name = RandomName();
+    if (name.empty()) return std::wstring();
+    const std::wstring folder = base + name;
+    // Fails when the name exists: a folder someone prepared is never taken over.
+    if (CreateDirectoryW(folder.c_str(), &attributes)) return folder + L"\\";
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return std::wstring();
+  }
+  return std::wstring();
+}
+
+void RemoveUnusedAdminOnlyFolders() {
+  const std::wstring base = SystemTempFolder();
+  if (base.empty()) return;
+  const FileHandle baseHandle = OpenFolderNoFollow(base, 0, kShareAll);
+  if (!baseHandle) return;
+  const std::wstring baseFinal = FinalPathOf(baseHandle.get());
+  if (baseFinal.empty()) return;
+  for (const std::wstring& name : EntriesOf(base + kLaunchFolderPrefix + L"*", true)) {
+    if (!IsLaunchFolderName(name)) continue;
+    RemoveNow(base + name + L"\\", baseFinal + L"\\" + name);
+  }
+}
+
+void RemoveAdminOnlyFolder(const std::wstring& folder) {
+  std::wstring final;
+  if (const FileHandle handle = OpenFolderNoFollow(folder, 0, kShareAll)) {
+    final = FinalPathOf(handle.get());
+  }
+  if (final.empty() || !RemoveNow(folder, final)) {
+    const std::wstring name = folder.substr(0, folder.find_last_not_of(L'\\') + 1);
+    MoveFileExW(name.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  }
+}
+
+void RemoveAdminOnlyFolderAtRestart(const std::wstring& folder, const std::wstring& file) {
+  MoveFileExW(file.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  const std::wstring name = folder.substr(0, folder.find_last_not_of(L'\\') + 1);
+  MoveFileExW(name.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 std::unique_ptr<LaunchCopy> LaunchCopy::Create(const std::wstring& name) {

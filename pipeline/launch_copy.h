@@ -1,6 +1,9 @@
 // The copy of the full setup that is verified and started. It lives in a new folder that only
-// administrators can write, so once verified through its own handle nobody else can change it;
-// that handle stays open, with writers shut out, until the full setup has been started.
+// administrators and SYSTEM can write: the elevated stub starts the full setup from there,
+// because the per-user cache can be written by any unelevated program of the user, which could
+// swap the file between its check and its start. Once verified through its own handle nobody
+// else can change it; that handle stays open, with writers shut out, until the full setup has
+// been started. The folders of earlier runs are cleared away at the next run's start.
 #pragma once
 
 #include <windows.h>
@@ -10,11 +13,38 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/launch_payload.h"
+#include "common/system_handles.h"
+#include "pipeline/hand_off.h"
 #include "pipeline/sha256.h"
-#include "pipeline/win_handles.h"
 
 namespace ph {
+
+// Full control for SYSTEM and administrators, read and execute for users, inherited by the
+// files inside; nothing inherited from the parent (the temporary folder lets users create).
+inline constexpr wchar_t kAdminOnlyFolderSddl[] =
+    L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+
+// kAdminOnlyFolderSddl as a self-relative security descriptor (LocalAlloc'd); empty on failure.
+LocalMemory AdminOnlyFolderDescriptor();
+
+// Creates a folder with a random name under the system's temporary folder
+// (<Windows>\Temp, else the process's temporary folder) with that security descriptor. A name
+// that already exists is never reused. The folder's path with a trailing "\", or empty.
+std::wstring CreateAdminOnlyFolder();
+
+// Removes the folders that earlier runs made and nothing uses any more (their full setup has
+// ended). The temporary folder lets users create entries, so only plain files directly inside
+// a folder of our name form are deleted, each through its own checked handle; a folder whose
+// program still runs, or that holds anything else, stays for a later run.
+void RemoveUnusedAdminOnlyFolders();
+
+// Removes one such folder now if it can, and has the system remove it at the next restart
+// otherwise (its program may still be running then).
+void RemoveAdminOnlyFolder(const std::wstring& folder);
+
+// Asks the system to remove the file and then its folder at the next restart: the full setup
+// runs from there, so neither can go while it runs.
+void RemoveAdminOnlyFolderAtRestart(const std::wstring& folder, const std::wstring& file);
 
 class LaunchCopy {
  public:

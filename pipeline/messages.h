@@ -1,7 +1,14 @@
+// What the parties of the install pipeline pass each other: the private window messages between
+// the workers, the wizard window and the full setup; the window names by which they find each
+// other; and the request that the manifest worker hands to the download worker.
+// The messages are plain numbers in the range Windows leaves to a window class (WM_USER up to
+// 0x7FFF); they are never registered at run time, because the full setup is built against the
+// same numbers.
 #pragma once
-// The private window messages between the download worker, the wizard window and the full setup.
-// Plain numbers in the range Windows leaves to a window class (WM_USER up to 0x7FFF); they are
-// never registered at run time, because the full setup is built against the same numbers.
+
+#include <windows.h>
+
+#include <string>
 
 // Global names, as the window messages of the platform are.
 
@@ -10,7 +17,7 @@
 constexpr unsigned WM_INSTALL_PROGRESS = 2025;
 // To the wizard, from the full setup: the installation has finished.
 constexpr unsigned WM_INSTALL_FINISHED = 2026;
-// Within the stub: lParam names the LaunchPayload (launch_payload.h) that the worker handed
+// Within the stub: lParam names the LaunchPayload (hand_off.h) that the worker handed
 // over; the receiver claims it by that value, owns and destroys it. Other values are ignored.
 constexpr unsigned WM_DOWNLOAD_COMPLETE = 2027;
 // To the wizard, from the download worker: the stage it has reached (the installing page's text
@@ -51,3 +58,14 @@ constexpr unsigned WM_SETUP_CLOSE = 3027;
 inline constexpr wchar_t kWizardWindowClass[] = L"Pixelharbour_Install_Class";
 inline constexpr wchar_t kWizardWindowTitle[] = L"像素港湾-在线安装";
 inline constexpr wchar_t kFullSetupWindowTitle[] = L"像素港湾 Setup";
+
+namespace ph {
+
+// What the manifest worker hands to the download worker. Allocated on the heap by
+// FetchJsonThread; DownloadThread owns it from its first instruction and frees it on every path.
+struct DownloadRequest {
+  HWND window = nullptr;  // the wizard window, to which the worker posts
+  std::wstring url;       // never empty when the record is made
+};
+
+}  // namespace ph

@@ -17,11 +17,10 @@
 #include <memory>
 #include <string>
 
-#include "pipeline/download_request.h"
-#include "pipeline/download_thread.h"
-#include "pipeline/launch_payload.h"
+#include "pipeline/hand_off.h"
 #include "pipeline/messages.h"
-#include "pipeline/setup_signature.h"
+#include "pipeline/transfer.h"
+#include "pipeline/trust.h"
 #include "tools/fullsetup/wizard_standin_window.h"
 
 namespace {

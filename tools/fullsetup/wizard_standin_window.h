@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "pipeline/launch_payload.h"
+#include "pipeline/hand_off.h"
 
 namespace standin {
 

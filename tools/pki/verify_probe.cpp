@@ -14,9 +14,9 @@
 
 #include <cstdio>
 
+#include "common/system_handles.h"
 #include "common/utf8.h"
-#include "pipeline/setup_signature.h"
-#include "pipeline/win_handles.h"
+#include "pipeline/trust.h"
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 2) {

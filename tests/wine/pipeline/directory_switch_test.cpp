@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/full_setup_parameters.h"
+#include "pipeline/hand_off_rules.h"
 
 namespace ph {
 namespace {

@@ -29,12 +29,12 @@
 
 #include "common/clock.h"
 #include "common/system_library.h"
-#include "pipeline/download_request.h"
-#include "pipeline/download_rules.h"
-#include "pipeline/download_thread.h"
-#include "pipeline/fetch_json_thread.h"
-#include "pipeline/full_setup_launch.h"
-#include "pipeline/launch_payload.h"
+#include "pipeline/hand_off.h"
+#include "pipeline/manifest.h"
+#include "pipeline/manifest_rules.h"
+#include "pipeline/messages.h"
+#include "pipeline/transfer.h"
+#include "pipeline/transfer_rules.h"
 #include "tools/fullsetup/event_record.h"
 #include "tools/fullsetup/wizard_standin_window.h"
 

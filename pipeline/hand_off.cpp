@@ -1,0 +1,47 @@
+#include "pipeline/hand_off.h"
+
+#include <shellapi.h>
+
+#include <atomic>
+
+#include "pipeline/hand_off_rules.h"
+#include "pipeline/messages.h"
+
+namespace ph {
+
+namespace {
+// The worker stores, the UI thread claims: one atomic exchange each, no lock.
+std::atomic<LaunchPayload*> g_handedOver{nullptr};
+constexpr DWORD kRetryPauseMs = 10;
+}  // namespace
+
+LPARAM HandOverPayload(std::unique_ptr<LaunchPayload> payload) {
+  LaunchPayload* const raw = payload.release();
+  delete g_handedOver.exchange(raw);
+  return reinterpret_cast<LPARAM>(raw);
+}
+
+std::unique_ptr<LaunchPayload> ClaimPayload(LPARAM lParam) {
+  LaunchPayload* expected = reinterpret_cast<LaunchPayload*>(lParam);
+  if (!expected || !g_handedOver.compare_exchange_strong(expected, nullptr)) return nullptr;
+  return std::unique_ptr<LaunchPayload>(expected);
+}
+
+void PostProgress(HWND window, int percent) {
+  PostMessageW(window, WM_INSTALL_PROGRESS, static_cast<WPARAM>(percent), 0);
+}
+
+void PostDownloadComplete(HWND window, std::unique_ptr<LaunchPayload> payload) {
+  const LPARAM handle = HandOverPayload(std::move(payload));
+  const bool delivered = PostUntilDeliveredOrGone(
+      [&] { return PostMessageW(window, WM_DOWNLOAD_COMPLETE, 0, handle) != FALSE; },
+      [&] { return IsWindow(window) != FALSE; }, [] { Sleep(kRetryPauseMs); });
+  if (!delivered) ClaimPayload(handle);  // nobody will: freed here
+}
+
+void StartFullSetup(const std::wstring& verifiedPath, const std::wstring& parameters) {
+  ShellExecuteW(nullptr, L"open", verifiedPath.c_str(), parameters.c_str(), nullptr,
+                SW_SHOWNORMAL);
+}
+
+}  // namespace ph

@@ -1,0 +1,112 @@
+#include "pipeline/manifest.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+#include "common/system_functions.h"
+#include "common/system_handles.h"
+#include "common/trace.h"
+#include "pipeline/manifest_rules.h"
+#include "pipeline/messages.h"
+#include "pipeline/transfer.h"
+
+namespace ph {
+
+namespace {
+
+constexpr DWORD kReadBufferBytes = 4096;
+constexpr DWORD kReadChunkBytes = kReadBufferBytes - 1;
+constexpr std::size_t kParsedLineChars = 512;
+
+// Set by StartPipeline on the UI thread, cleared by the run's last worker.
+std::atomic<bool> g_pipelineRunning{false};
+
+}  // namespace
+
+bool StartPipeline(HWND wizard) {
+  g_pipelineRunning = true;
+  // The worker is never waited for: its handle is closed once it is started.
+  const KernelHandle thread(CreateThread(nullptr, 0, FetchJsonThread, wizard, 0, nullptr));
+  if (!thread) EndPipelineRun();
+  return static_cast<bool>(thread);
+}
+
+bool IsPipelineRunning() { return g_pipelineRunning; }
+
+void EndPipelineRun() { g_pipelineRunning = false; }
+
+std::wstring FetchVersionJson() {
+  BoundedBody body;
+  {
+    InternetHandle root(sys::InternetOpenW(L"VersionFetcher", INTERNET_OPEN_TYPE_PRECONFIG,
+                                           nullptr, nullptr, 0));
+    if (!root) {
+      TraceText(L"FetchVersionJson: InternetOpen failed.\n");
+      return std::wstring();
+    }
+    InternetHandle manifest(sys::InternetOpenUrlW(root.get(), ManifestAddress().c_str(), nullptr,
+                                                  0, INTERNET_FLAG_RELOAD, 0));
+    if (!manifest) {
+      TraceText(L"FetchVersionJson: InternetOpenUrl failed.\n");
+      return std::wstring();
+    }
+    // Whatever the status, the body is searched; a failed read ends it like its end does.
+    std::array<char, kReadBufferBytes> buffer;
+    DWORD read = 0;
+    while (sys::InternetReadFile(manifest.get(), buffer.data(), kReadChunkBytes, &read) &&
+           read > 0) {
+      if (!body.Append(buffer.data(), read)) break;
+    }
+    // URL handle, then root.
+  }
+  if (body.too_large()) {
+    TraceText(L"FetchVersionJson: Manifest larger than 1 MiB.\n");
+    return std::wstring();
+  }
+
+  const ManifestReading reading = ReadDownloadUrl(body.bytes());
+  switch (reading.outcome) {
+    case ManifestOutcome::kKeyNotFound:
+      TraceText(L"FetchVersionJson: download_url key not found.\n");
+      return std::wstring();
+    case ManifestOutcome::kNoOpeningQuote:
+      return std::wstring();
+    case ManifestOutcome::kNoClosingQuote:
+      TraceText(L"FetchVersionJson: Failed to find end of download_url.\n");
+      return std::wstring();
+    case ManifestOutcome::kFound:
+      break;
+  }
+  const std::wstring address = WidenAddressBytes(reading.value);
+  TraceFormat(kParsedLineChars, L"FetchVersionJson: Parsed download_url = %s\n", address.c_str());
+  return address;
+}
+
+DWORD WINAPI FetchJsonThread(LPVOID parameter) {
+  const HWND window = static_cast<HWND>(parameter);
+  if (!window) {
+    TraceText(L"FetchJsonThread: Invalid parameter.\n");
+    EndPipelineRun();
+    return 1;
+  }
+  std::wstring address = FetchVersionJson();
+  if (address.empty()) {
+    TraceText(L"FetchJsonThread: Failed to fetch download URL, using fallback.\n");
+    address = FallbackDownloadAddress();
+  }
+  auto request = std::make_unique<DownloadRequest>();
+  request->window = window;
+  request->url = address;
+  // The download worker is never waited for: its handle is closed once it is started.
+  const KernelHandle thread(CreateThread(nullptr, 0, DownloadThread, request.get(), 0, nullptr));
+  if (!thread) {
+    TraceText(L"FetchJsonThread: Failed to create DownloadThread.\n");
+    EndPipelineRun();
+    return 0;  // the record is freed here
+  }
+  request.release();  // DownloadThread owns it now, and the end of the run
+  return 0;
+}
+
+}  // namespace ph

@@ -1,0 +1,96 @@
+// The manifest's rules, free of Windows: the vendor's two built-in addresses, reading the download
+// address and the optional digest out of the manifest, and the file name that address gives. The address is the string
+// after the first "download_url": in the body, found byte by byte. The document is never parsed
+// as JSON, so whatever else the server puts in it (nesting, order, other members, invalid text)
+// plays no part.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "pipeline/sha256.h"
+
+namespace ph {
+
+// https://<server>/pixelharbour_version.json
+std::wstring ManifestAddress();
+
+// https://<server>/installer/pixelharbour-1.2.0.1-official-setup.exe, used when the manifest
+// gives no address.
+std::wstring FallbackDownloadAddress();
+
+// A manifest is a few hundred bytes; a body larger than this is not a manifest, and keeping it
+// would let a broken or hostile server grow the stub's memory without end.
+inline constexpr std::size_t kMaxManifestBytes = 1024 * 1024;
+
+enum class ManifestOutcome {
+  kFound,           // value holds the bytes between the quotes (possibly none)
+  kKeyNotFound,     // no "download_url": anywhere in the body
+  kNoOpeningQuote,  // end of body, or something other than blanks/tabs and a quote after the key
+  kNoClosingQuote,  // the value's string never ends
+};
+
+struct ManifestReading {
+  ManifestOutcome outcome = ManifestOutcome::kKeyNotFound;
+  std::string value;
+};
+
+ManifestReading ReadDownloadUrl(std::string_view body);
+
+// The value's bytes as a wide address: 0x00..0x7F unchanged; a byte from 0x80 up becomes "%XX"
+// (upper-case hex), so a non-ASCII byte stays a byte of the address instead of turning into
+// some code page's character.
+std::wstring WidenAddressBytes(std::string_view bytes);
+
+// Accumulates a response body up to kMaxManifestBytes (or the given limit). Once more arrives
+// the body is marked too large and stops growing.
+class BoundedBody {
+ public:
+  explicit BoundedBody(std::size_t limit = kMaxManifestBytes) : m_limit(limit) {}
+  // False once the body has grown past the limit.
+  bool Append(const char* data, std::size_t size);
+  bool too_large() const { return m_tooLarge; }
+  const std::string& bytes() const { return m_bytes; }
+
+ private:
+  std::size_t m_limit;
+  bool m_tooLarge = false;
+  std::string m_bytes;
+};
+
+// The text after the last "/" or "\" of the address, verbatim (query and fragment included);
+// "default_file.exe" when the address has neither.
+std::wstring FileNameFromAddress(const std::wstring& address);
+
+
+// The longest file name taken from an address: the cache folder and the launch folder must
+// still fit in a path below the usual limits.
+inline constexpr std::size_t kMaxFileNameLength = 200;
+
+// A name that names one ordinary file inside a folder and nothing else: not empty, at most
+// kMaxFileNameLength characters, no control character and none of <>:"/\|?* (":" would name
+// an NTFS stream), no trailing dot or blank (Windows drops them, so the name would be another
+// file's), and no device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, also with superscript digits),
+// with or without an extension.
+bool IsPlainFileName(std::wstring_view name);
+
+// The manifest's optional "sha256": the digest that the downloaded full setup must have.
+enum class DigestMember {
+  kAbsent,     // no "sha256": in the body
+  kFound,      // a string of exactly 64 hex digits (either case)
+  kMalformed,  // anything else after the key
+};
+
+struct DigestReading {
+  DigestMember member = DigestMember::kAbsent;
+  Sha256Digest digest = {};
+};
+
+// Read like "download_url": the first "sha256": in the body, blanks and tabs, then a string.
+DigestReading ReadSha256Member(std::string_view body);
+
+// The digest in lower-case hex, as the README and the trace show it.
+std::wstring DigestHex(const Sha256Digest& digest);
+
+}  // namespace ph

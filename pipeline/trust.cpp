@@ -1,0 +1,222 @@
+#include "pipeline/trust.h"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include "common/build_settings.h"
+#include "common/system_functions.h"
+#include "common/system_handles.h"
+#include "pipeline/time_stamp_check.h"
+
+namespace ph {
+
+namespace {
+
+std::wstring SignerCommonName(PCCERT_CONTEXT certificate) {
+  char* const oid = const_cast<char*>(szOID_COMMON_NAME);
+  const DWORD size = sys::CertGetNameStringW(certificate, CERT_NAME_ATTR_TYPE, 0, oid, nullptr, 0);
+  if (size <= 1) return std::wstring();
+  std::wstring name(size, L'\0');
+  const DWORD written = sys::CertGetNameStringW(certificate, CERT_NAME_ATTR_TYPE, 0, oid,
+                                                name.data(), size);
+  name.resize(written > 0 ? written - 1 : 0);
+  return name;
+}
+
+// The pin hashes the key's DER SubjectPublicKeyInfo, the bytes that openssl prints as a
+// certificate's public key: it stays the same for a certificate renewed on the same key.
+std::optional<KeyHash> PublicKeyHash(PCCERT_CONTEXT certificate) {
+  BYTE* encoded = nullptr;
+  DWORD size = 0;
+  if (!sys::CryptEncodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO,
+                                &certificate->pCertInfo->SubjectPublicKeyInfo,
+                                CRYPT_ENCODE_ALLOC_FLAG, nullptr, &encoded, &size)) {
+    return std::nullopt;
+  }
+  const LocalMemory encodedOwner(encoded);
+  KeyHash hash = {};
+  DWORD hashSize = static_cast<DWORD>(hash.size());
+  if (!sys::CryptHashCertificate2(L"SHA256", 0, nullptr, encoded, size, hash.data(), &hashSize) ||
+      hashSize != hash.size()) {
+    return std::nullopt;
+  }
+  return hash;
+}
+
+// A time stamp dates the signature, so that it outlives the signer's certificate; without a
+// checked one the signature is judged now. Windows reports a checked time stamp as a counter
+// signer and has built the chain at its time. Wine reports no counter signers (and reads no
+// RFC 3161 stamp) and builds the chain at the file's last-write time, which whoever wrote the
+// file chose: there the stamp is checked here.
+FILETIME SignatureTime(const CRYPT_PROVIDER_SGNR& signer) {
+  if (signer.csCounterSigners > 0) {
+    if (signer.pasCounterSigners && signer.pasCounterSigners[0].dwError == ERROR_SUCCESS) {
+      return signer.sftVerifyAsOf;
+    }
+  } else if (signer.psSigner) {
+    if (const std::optional<FILETIME> stamped = CheckedTimeStampTime(*signer.psSigner)) {
+      return *stamped;
+    }
+  }
+  FILETIME now = {};
+  GetSystemTimeAsFileTime(&now);
+  return now;
+}
+
+// The signer's chain and certificate, read while the verifier's state is open.
+void ReadSigner(HANDLE stateData, SignatureFindings& findings) {
+  if (!stateData) return;
+  CRYPT_PROVIDER_DATA* const provider = sys::WTHelperProvDataFromStateData(stateData);
+  if (!provider) return;
+  CRYPT_PROVIDER_SGNR* const signer = sys::WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0);
+  if (!signer) return;
+  if (signer->pChainContext) {
+    findings.chainError = signer->pChainContext->TrustStatus.dwErrorStatus;
+    findings.validAtSignatureTime = ChainValidAt(*signer->pChainContext, SignatureTime(*signer));
+  }
+  if (signer->csCertChain > 0 && signer->pasCertChain && signer->pasCertChain[0].pCert) {
+    findings.signer = SignerCommonName(signer->pasCertChain[0].pCert);
+    findings.signerKey = PublicKeyHash(signer->pasCertChain[0].pCert);
+  }
+}
+
+bool CarriesPinnedKey(const SignatureFindings& findings) {
+  return findings.signerKey && std::equal(findings.signerKey->begin(), findings.signerKey->end(),
+                                          std::begin(settings::kRequiredSignerKey));
+}
+
+}  // namespace
+
+SignatureFindings InspectSignature(HANDLE file, const std::wstring& path) {
+  SignatureFindings findings;
+  if (file == INVALID_HANDLE_VALUE || file == nullptr) return findings;
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+
+  WINTRUST_FILE_INFO fileInfo = {};
+  fileInfo.cbStruct = sizeof fileInfo;
+  fileInfo.pcwszFilePath = path.c_str();
+  fileInfo.hFile = file;
+
+  WINTRUST_DATA data = {};
+  data.cbStruct = sizeof data;
+  data.dwUIChoice = WTD_UI_NONE;
+  // No online revocation lookup: the stub must not stall on a CRL server, and the chain and
+  // publisher checks are what stand between a download and an elevated start.
+  data.fdwRevocationChecks = WTD_REVOKE_NONE;
+  data.dwUnionChoice = WTD_CHOICE_FILE;
+  data.pFile = &fileInfo;
+  data.dwStateAction = WTD_STATEACTION_VERIFY;
+  data.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
+
+  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  const HWND noUi = static_cast<HWND>(INVALID_HANDLE_VALUE);
+  findings.result = sys::WinVerifyTrust(noUi, &action, &data);
+  ReadSigner(data.hWVTStateData, findings);
+
+  data.dwStateAction = WTD_STATEACTION_CLOSE;
+  sys::WinVerifyTrust(noUi, &action, &data);
+  return findings;
+}
+
+// Wine accepts a signature whose chain ends in an untrusted root (Windows does not); the
+// signer's chain status tells them apart on both. Its time validity is judged at the
+// signature's own time instead.
+bool IsTrustedSignature(const SignatureFindings& findings) {
+  if (findings.result != ERROR_SUCCESS) return false;
+  if (!findings.chainError ||
+      (*findings.chainError & ~CERT_TRUST_IS_NOT_TIME_VALID) != CERT_TRUST_NO_ERROR) {
+    return false;
+  }
+  if (!findings.validAtSignatureTime) return false;
+  if (settings::kRequiredSigner[0] != L'\0' &&
+      !(findings.signer && *findings.signer == settings::kRequiredSigner)) {
+    return false;
+  }
+  return !settings::kSignerKeyPinned || CarriesPinnedKey(findings);
+}
+
+bool IsTrustedSetup(HANDLE file, const std::wstring& path) {
+  return IsTrustedSignature(InspectSignature(file, path));
+}
+
+HANDLE OpenForVerification(const std::wstring& path) {
+  return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool IsTrustedSetupAt(const std::wstring& path) {
+  const FileHandle file(OpenForVerification(path));
+  return file && IsTrustedSetup(file.get(), path);
+}
+
+namespace {
+
+constexpr wchar_t kAddressValue[] = L"VerifiedAddress";
+constexpr wchar_t kSizeValue[] = L"VerifiedSize";
+constexpr wchar_t kDigestValue[] = L"VerifiedSha256";
+constexpr REGSAM kView = KEY_WOW64_32KEY;
+constexpr DWORD kMaxAddressBytes = 64 * 1024;
+
+bool ReadValue(HKEY key, const wchar_t* name, DWORD expectedType, void* data, DWORD size) {
+  DWORD type = 0;
+  DWORD length = size;
+  return RegQueryValueExW(key, name, nullptr, &type, static_cast<BYTE*>(data), &length) ==
+             ERROR_SUCCESS &&
+         type == expectedType && length == size;
+}
+
+}  // namespace
+
+std::optional<VerifiedDownload> ReadVerifiedDownload() {
+  HKEY raw = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kVerifiedDownloadKey, 0, KEY_QUERY_VALUE | kView, &raw) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  const RegistryKeyHandle key(raw);
+  VerifiedDownload record;
+  if (!ReadValue(key.get(), kSizeValue, REG_QWORD, &record.size, sizeof record.size) ||
+      !ReadValue(key.get(), kDigestValue, REG_BINARY, record.sha256.data(),
+                 static_cast<DWORD>(record.sha256.size()))) {
+    return std::nullopt;
+  }
+  DWORD type = 0;
+  DWORD bytes = 0;
+  if (RegQueryValueExW(key.get(), kAddressValue, nullptr, &type, nullptr, &bytes) !=
+          ERROR_SUCCESS ||
+      type != REG_SZ || bytes == 0 || bytes > kMaxAddressBytes) {
+    return std::nullopt;
+  }
+  std::vector<wchar_t> address(bytes / sizeof(wchar_t) + 1, L'\0');
+  if (RegQueryValueExW(key.get(), kAddressValue, nullptr, &type,
+                       reinterpret_cast<BYTE*>(address.data()), &bytes) != ERROR_SUCCESS ||
+      type != REG_SZ) {
+    return std::nullopt;
+  }
+  address.back() = L'\0';
+  record.address = address.data();
+  return record;
+}
+
+bool WriteVerifiedDownload(const VerifiedDownload& record) {
+  HKEY raw = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kVerifiedDownloadKey, 0, nullptr, 0,
+                      KEY_SET_VALUE | kView, nullptr, &raw, nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  const RegistryKeyHandle key(raw);
+  const DWORD addressBytes = static_cast<DWORD>((record.address.size() + 1) * sizeof(wchar_t));
+  // The digest last: a record cut short matches no file.
+  return RegDeleteValueW(key.get(), kDigestValue) != ERROR_ACCESS_DENIED &&
+         RegSetValueExW(key.get(), kAddressValue, 0, REG_SZ,
+                        reinterpret_cast<const BYTE*>(record.address.c_str()), addressBytes) ==
+             ERROR_SUCCESS &&
+         RegSetValueExW(key.get(), kSizeValue, 0, REG_QWORD,
+                        reinterpret_cast<const BYTE*>(&record.size), sizeof record.size) ==
+             ERROR_SUCCESS &&
+         RegSetValueExW(key.get(), kDigestValue, 0, REG_BINARY, record.sha256.data(),
+                        static_cast<DWORD>(record.sha256.size())) == ERROR_SUCCESS;
+}
+
+}  // namespace ph

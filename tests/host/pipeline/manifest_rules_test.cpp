@@ -1,0 +1,229 @@
+#include "pipeline/manifest_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/build_settings.h"
+
+namespace ph {
+namespace {
+
+TEST(VendorAddresses, BothUseTheConfiguredServerOverHttps) {
+  const std::wstring server = settings::kServer;
+  ASSERT_FALSE(server.empty());
+  EXPECT_EQ(ManifestAddress(), L"https://" + server + L"/pixelharbour_version.json");
+  EXPECT_EQ(FallbackDownloadAddress(),
+            L"https://" + server + L"/installer/pixelharbour-1.2.0.1-official-setup.exe");
+}
+
+struct ReadCase {
+  const char* name;
+  std::string body;
+  ManifestOutcome outcome;
+  std::string value;
+};
+
+class ReadDownloadUrlTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadDownloadUrlTest, ReadsTheFirstValueByteByByte) {
+  const ReadCase& c = GetParam();
+  const ManifestReading reading = ReadDownloadUrl(c.body);
+  EXPECT_EQ(reading.outcome, c.outcome);
+  EXPECT_EQ(reading.value, c.value);
+}
+
+const std::string kUrl = "https://h/installer/a.exe";
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, ReadDownloadUrlTest,
+    ::testing::Values(
+        ReadCase{"valid", "{\"version\":\"1\",\"download_url\":\"" + kUrl + "\"}",
+                 ManifestOutcome::kFound, kUrl},
+        ReadCase{"blanks_and_tabs_after_colon", "{\"download_url\": \t \"" + kUrl + "\"}",
+                 ManifestOutcome::kFound, kUrl},
+        ReadCase{"blank_before_colon", "{\"download_url\" : \"" + kUrl + "\"}",
+                 ManifestOutcome::kKeyNotFound, ""},
+        ReadCase{"line_break_before_value", "{\"download_url\":\n\"" + kUrl + "\"}",
+                 ManifestOutcome::kNoOpeningQuote, ""},
+        ReadCase{"carriage_return_before_value", "{\"download_url\":\r\"x\"}",
+                 ManifestOutcome::kNoOpeningQuote, ""},
+        ReadCase{"null", "{\"download_url\": null}", ManifestOutcome::kNoOpeningQuote, ""},
+        ReadCase{"number", "{\"download_url\": 12}", ManifestOutcome::kNoOpeningQuote, ""},
+        ReadCase{"object", "{\"download_url\": {\"u\":\"x\"}}", ManifestOutcome::kNoOpeningQuote,
+                 ""},
+        ReadCase{"key_at_end", "{\"download_url\":", ManifestOutcome::kNoOpeningQuote, ""},
+        ReadCase{"only_blanks_after_key", "\"download_url\":  \t", ManifestOutcome::kNoOpeningQuote,
+                 ""},
+        ReadCase{"empty_value", "{\"download_url\":\"\"}", ManifestOutcome::kFound, ""},
+        ReadCase{"no_closing_quote", "{\"download_url\": \"https://h/a.exe}",
+                 ManifestOutcome::kNoClosingQuote, ""},
+        ReadCase{"first_of_two_keys_wins",
+                 "{\"mirror\":{\"download_url\":\"https://first/a\"},\"download_url\":\"https://second/b\"}",
+                 ManifestOutcome::kFound, "https://first/a"},
+        ReadCase{"escaped_slashes_kept", "{\"download_url\":\"https:\\/\\/h\\/a.exe\"}",
+                 ManifestOutcome::kFound, "https:\\/\\/h\\/a.exe"},
+        ReadCase{"escaped_quote_ends_value", "{\"download_url\":\"https://h/a\\\"b.exe\"}",
+                 ManifestOutcome::kFound, "https://h/a\\"},
+        ReadCase{"html_404_page", "<html><body><h1>404 Not Found</h1></body></html>",
+                 ManifestOutcome::kKeyNotFound, ""},
+        ReadCase{"empty_body", "", ManifestOutcome::kKeyNotFound, ""},
+        ReadCase{"nul_bytes_before_key", std::string("\0\0{\"download_url\":\"x\"}", 22),
+                 ManifestOutcome::kFound, "x"}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+struct WidenCase {
+  std::string bytes;
+  std::wstring wide;
+};
+
+TEST(WidenAddressBytes, KeepsAsciiAndPercentEncodesHighBytesInUpperCase) {
+  const WidenCase cases[] = {
+      {"https://h/a.exe?x=1#f", L"https://h/a.exe?x=1#f"},
+      {"", L""},
+      {"https://h/\xE5\x83\x8F.exe", L"https://h/%E5%83%8F.exe"},
+      {"\x80\xFF\x7F", L"%80%FF\x7F"},
+      {"%41", L"%41"},  // an existing escape is left as it is
+  };
+  for (const WidenCase& c : cases) EXPECT_EQ(WidenAddressBytes(c.bytes), c.wide) << c.bytes;
+}
+
+TEST(BoundedBody, HoldsExactlyTheLimitAndRefusesOneByteMore) {
+  BoundedBody body(10);
+  EXPECT_TRUE(body.Append("12345", 5));
+  EXPECT_TRUE(body.Append("67890", 5));
+  EXPECT_FALSE(body.too_large());
+  EXPECT_EQ(body.bytes(), "1234567890");
+  EXPECT_FALSE(body.Append("x", 1));
+  EXPECT_TRUE(body.too_large());
+  EXPECT_EQ(body.bytes().size(), 10u);
+  EXPECT_FALSE(body.Append("", 0));  // stays refused
+}
+
+TEST(BoundedBody, TheManifestLimitIsOneMebibyte) {
+  BoundedBody body;
+  const std::string block(4095, 'a');
+  std::size_t total = 0;
+  while (body.Append(block.data(), block.size())) total += block.size();
+  EXPECT_TRUE(body.too_large());
+  EXPECT_LE(total, kMaxManifestBytes);
+  EXPECT_GT(total + block.size(), kMaxManifestBytes);
+  EXPECT_EQ(kMaxManifestBytes, 1048576u);
+}
+
+TEST(ReadDownloadUrl, FindsAKeySplitAcrossReadBlocks) {
+  // The worker appends 4095-byte reads; the key may straddle two of them.
+  std::string body(4090, ' ');
+  body += "{\"download_url\": \"" + kUrl + "\"}";
+  BoundedBody accumulated;
+  for (std::size_t at = 0; at < body.size(); at += 4095) {
+    const std::size_t n = std::min<std::size_t>(4095, body.size() - at);
+    ASSERT_TRUE(accumulated.Append(body.data() + at, n));
+  }
+  const ManifestReading reading = ReadDownloadUrl(accumulated.bytes());
+  EXPECT_EQ(reading.outcome, ManifestOutcome::kFound);
+  EXPECT_EQ(reading.value, kUrl);
+}
+
+TEST(FileNameFromAddress, TakesTheTextAfterTheLastSlashOrBackslash) {
+  const struct {
+    std::wstring address;
+    std::wstring name;
+  } cases[] = {
+      {L"https://h/installer/pixelharbour-1.2.0.1-official-setup.exe",
+       L"pixelharbour-1.2.0.1-official-setup.exe"},
+      {L"https://h/a.exe?token=1/2", L"2"},
+      {L"https://h/dl/setup.exe?v=3", L"setup.exe?v=3"},
+      {L"https://h/dl/setup.exe#frag", L"setup.exe#frag"},
+      {L"https://h/dl/", L""},
+      {L"https://h/dir\\other.exe", L"other.exe"},
+      {L"https://h\\dir/last.exe", L"last.exe"},
+      {L"setup.exe", L"default_file.exe"},
+      {L"", L"default_file.exe"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileNameFromAddress(c.address), c.name) << c.address;
+}
+
+TEST(IsPlainFileName, TakesOnlyAnOrdinaryFileOfAFolder) {
+  const struct {
+    std::wstring name;
+    bool plain;
+  } cases[] = {
+      {L"pixelharbour-1.2.0.1-official-setup.exe", true},
+      {L"setup v2 (x86).exe", true},
+      {L"像素港湾安装.exe", true},
+      {L".exe", true},
+      {L"console.exe", true},
+      {L"COM10.exe", true},
+      {L"LPT0", true},
+      {L"nul1.exe", true},
+      {L"x.exe:evil.exe", false},  // an NTFS stream of x.exe
+      {L"setup.exe?v=3", false},
+      {L"a<b.exe", false},
+      {L"a>b.exe", false},
+      {L"a\"b.exe", false},
+      {L"a|b.exe", false},
+      {L"a*.exe", false},
+      {L"tab\t.exe", false},
+      {std::wstring(L"nul\0.exe", 8), false},
+      {L"\x1f.exe", false},
+      {L"NUL", false},
+      {L"nul", false},
+      {L"con.exe", false},
+      {L"Con.tar.gz", false},
+      {L"PRN.txt", false},
+      {L"aux", false},
+      {L"COM1", false},
+      {L"com9.exe", false},
+      {L"LPT1.exe", false},
+      {L"lpt9", false},
+      {L"COM\u00B9.exe", false},
+      {L"LPT\u00B3", false},
+      {L"nul .exe", false},
+      {L"a.exe.", false},
+      {L"a.exe ", false},
+      {L"..", false},
+      {L".", false},
+      {L"", false},
+      {std::wstring(196, L'a') + L".exe", true},  // 200 characters
+      {std::wstring(197, L'a') + L".exe", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsPlainFileName(c.name), c.plain) << c.name.size();
+}
+
+TEST(ReadSha256Member, TakesSixtyFourHexDigitsAndCallsAnythingElseMalformed) {
+  const std::string lower(64, 'a');
+  const std::string digits = "00112233445566778899aabbccddeeffFFEEDDCCBBAA99887766554433221100";
+  const struct {
+    std::string body;
+    DigestMember member;
+  } cases[] = {
+      {R"({"download_url": "https://h/a.exe"})", DigestMember::kAbsent},
+      {R"({"sha256" : ")" + lower + R"("})", DigestMember::kAbsent},  // not the key
+      {R"({"sha256": ")" + lower + R"("})", DigestMember::kFound},
+      {"{\"sha256\":\t\"" + digits + "\"}", DigestMember::kFound},
+      {R"({"sha256":")" + lower + R"("})", DigestMember::kFound},
+      {R"({"sha256": ")" + lower.substr(1) + R"("})", DigestMember::kMalformed},
+      {R"({"sha256": ")" + lower + R"(a"})", DigestMember::kMalformed},
+      {R"({"sha256": ")" + lower.substr(1) + R"(g"})", DigestMember::kMalformed},
+      {R"({"sha256": " )" + lower.substr(1) + R"("})", DigestMember::kMalformed},
+      {R"({"sha256": ")" + lower, DigestMember::kMalformed},
+      {R"({"sha256": null})", DigestMember::kMalformed},
+      {R"({"sha256": ""})", DigestMember::kMalformed},
+      {"{\"sha256\":\n\"" + lower + "\"}", DigestMember::kMalformed},
+      {R"({"sha256":)", DigestMember::kMalformed},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadSha256Member(c.body).member, c.member) << c.body;
+
+  const DigestReading reading = ReadSha256Member(R"({"sha256": ")" + digits + R"("})");
+  EXPECT_EQ(reading.digest[0], 0x00);
+  EXPECT_EQ(reading.digest[1], 0x11);
+  EXPECT_EQ(reading.digest[15], 0xff);
+  EXPECT_EQ(reading.digest[16], 0xff);
+  EXPECT_EQ(reading.digest[31], 0x00);
+  EXPECT_EQ(DigestHex(reading.digest),
+            L"00112233445566778899aabbccddeeffffeeddccbbaa99887766554433221100");
+}
+
+}  // namespace
+}  // namespace ph
