@@ -1,10 +1,12 @@
-// Owners for the system's handles (the kernel's, the registry's, the shell's, WinINet's): each
+// Owners for the system's handles (the kernel's, the registry's, the shell's, WinINet's,
+// Crypt32's): each
 // closes its handle exactly once. The UI kit keeps the owners of its GDI and window handles in
 // kit/win32/handles.h, so that it stands alone.
 #pragma once
 
 #include <windows.h>
 #include <objbase.h>
+#include <wincrypt.h>
 #include <wininet.h>
 
 #include "common/system_functions.h"
@@ -45,5 +47,26 @@ struct InternetHandleTraits : NullIsInvalid<HINTERNET> {
   static void Close(Handle h) { sys::InternetCloseHandle(h); }
 };
 using InternetHandle = UniqueHandle<InternetHandleTraits>;
+
+// Crypt32's messages, certificate stores, certificates and chains.
+struct CryptMessageTraits : NullIsInvalid<HCRYPTMSG> {
+  static void Close(Handle h) { sys::CryptMsgClose(h); }
+};
+using CryptMessage = UniqueHandle<CryptMessageTraits>;
+
+struct CertificateStoreTraits : NullIsInvalid<HCERTSTORE> {
+  static void Close(Handle h) { sys::CertCloseStore(h, 0); }
+};
+using CertificateStore = UniqueHandle<CertificateStoreTraits>;
+
+struct CertificateTraits : NullIsInvalid<PCCERT_CONTEXT> {
+  static void Close(Handle h) { sys::CertFreeCertificateContext(h); }
+};
+using Certificate = UniqueHandle<CertificateTraits>;
+
+struct CertificateChainTraits : NullIsInvalid<PCCERT_CHAIN_CONTEXT> {
+  static void Close(Handle h) { sys::CertFreeCertificateChain(h); }
+};
+using CertificateChain = UniqueHandle<CertificateChainTraits>;
 
 }  // namespace ph

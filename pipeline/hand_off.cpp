@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "pipeline/hand_off_rules.h"
+#include "pipeline/manifest.h"
 #include "pipeline/messages.h"
 
 namespace ph {
@@ -29,6 +30,11 @@ std::unique_ptr<LaunchPayload> ClaimPayload(LPARAM lParam) {
 
 void PostProgress(HWND window, int percent) {
   PostMessageW(window, WM_INSTALL_PROGRESS, static_cast<WPARAM>(percent), 0);
+}
+
+void PostPipelineFailure(HWND window, PipelineFailure failure, LPARAM detail) {
+  EndPipelineRun();
+  PostMessageW(window, WM_PIPELINE_FAILED, static_cast<WPARAM>(failure), detail);
 }
 
 void PostDownloadComplete(HWND window, std::unique_ptr<LaunchPayload> payload) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "common/system_handles.h"
+#include "pipeline/messages.h"
 
 namespace ph {
 
@@ -32,6 +33,10 @@ std::unique_ptr<LaunchPayload> ClaimPayload(LPARAM lParam);
 
 // Progress may be dropped when the wizard's queue is full; the next block posts again.
 void PostProgress(HWND window, int percent);
+
+// The worker's last act when the pipeline gives up: ends the run (the wizard takes the message
+// only once it has), then tells the wizard why; `detail` is the HTTP status for kHttpStatus.
+void PostPipelineFailure(HWND window, PipelineFailure failure, LPARAM detail = 0);
 
 // Hands the verified launch copy to the wizard. A failed post is repeated while the window
 // exists; when the window is gone the payload is taken back and freed here.

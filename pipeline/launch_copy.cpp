@@ -201,13 +201,13 @@ std::optional<Sha256Digest> LaunchCopy::CopyFrom(HANDLE source) {
   });
 }
 
-bool LaunchCopy::SealAndVerify() {
+bool LaunchCopy::SealAndVerify(const std::optional<Sha256Digest>& expectedDigest) {
   if (!Flush()) return false;
   m_writer.reset();
   // DELETE so that a copy that fails is removed through this same handle.
   m_sealed.reset(CreateFileW(m_path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  return m_sealed && IsTrustedSetup(m_sealed.get(), m_path);
+  return m_sealed && IsTrustedSetup(m_sealed.get(), m_path, expectedDigest);
 }
 
 std::unique_ptr<LaunchPayload> LaunchCopy::HandOver() {

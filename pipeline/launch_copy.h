@@ -64,8 +64,8 @@ class LaunchCopy {
   std::optional<Sha256Digest> CopyFrom(HANDLE source);
 
   // Ends the writing, opens the copy for reading with writers shut out and verifies it through
-  // that handle: the one signature check of the run.
-  bool SealAndVerify();
+  // that handle: the one check of the run, digest (when the manifest names one) and signature.
+  bool SealAndVerify(const std::optional<Sha256Digest>& expectedDigest);
 
   // The verified copy for the wizard. The system removes the folder at the next restart if no
   // later run has removed it before.

@@ -8,7 +8,10 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
+
+#include "pipeline/sha256.h"
 
 // Global names, as the window messages of the platform are.
 
@@ -66,6 +69,8 @@ namespace ph {
 struct DownloadRequest {
   HWND window = nullptr;  // the wizard window, to which the worker posts
   std::wstring url;       // never empty when the record is made
+  // The manifest's "sha256", when it names one: the full setup must have that digest.
+  std::optional<Sha256Digest> sha256;
 };
 
 }  // namespace ph

@@ -15,19 +15,6 @@ namespace {
 constexpr DWORD kEncoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
 constexpr char kTimeStampInfoType[] = "1.2.840.113549.1.9.16.1.4";  // id-ct-TSTInfo
 
-struct MessageTraits : NullIsInvalid<HCRYPTMSG> {
-  static void Close(Handle h) { sys::CryptMsgClose(h); }
-};
-struct StoreTraits : NullIsInvalid<HCERTSTORE> {
-  static void Close(Handle h) { sys::CertCloseStore(h, 0); }
-};
-struct CertificateTraits : NullIsInvalid<PCCERT_CONTEXT> {
-  static void Close(Handle h) { sys::CertFreeCertificateContext(h); }
-};
-struct ChainTraits : NullIsInvalid<PCCERT_CHAIN_CONTEXT> {
-  static void Close(Handle h) { sys::CertFreeCertificateChain(h); }
-};
-
 // A message parameter's bytes; the buffer is suitably aligned for the structures Crypt32 puts
 // there.
 std::optional<DerBytes> MessageParam(HCRYPTMSG message, DWORD type, DWORD index) {
@@ -117,18 +104,11 @@ bool CarriesTimeStampingUsage(PCCERT_CONTEXT certificate) {
 // The chain from the time-stamping certificate ends in a trusted root with no error but time
 // validity, which is judged at the stamp's time.
 bool ChainsToTrustedRootAt(PCCERT_CONTEXT certificate, HCERTSTORE extra, FILETIME time) {
-  CERT_CHAIN_PARA para = {};
-  para.cbSize = sizeof para;
-  PCCERT_CHAIN_CONTEXT chain = nullptr;
-  if (!sys::CertGetCertificateChain(nullptr, certificate, &time, extra, &para, 0, nullptr,
-                                    &chain) ||
-      !chain) {
-    return false;
-  }
-  const UniqueHandle<ChainTraits> owner(chain);
-  return (chain->TrustStatus.dwErrorStatus & ~CERT_TRUST_IS_NOT_TIME_VALID) ==
+  const CertificateChain chain = MachineChain(certificate, extra, time, 0);
+  return chain &&
+         (chain.get()->TrustStatus.dwErrorStatus & ~CERT_TRUST_IS_NOT_TIME_VALID) ==
              CERT_TRUST_NO_ERROR &&
-         ChainValidAt(*chain, time);
+         ChainValidAt(*chain.get(), time);
 }
 
 FILETIME ToFileTime(std::uint64_t ticks) {
@@ -143,6 +123,18 @@ std::uint64_t Ticks(FILETIME time) {
 }
 
 }  // namespace
+
+CertificateChain MachineChain(PCCERT_CONTEXT certificate, HCERTSTORE extra, FILETIME time,
+                              DWORD flags) {
+  CERT_CHAIN_PARA para = {};
+  para.cbSize = sizeof para;
+  PCCERT_CHAIN_CONTEXT chain = nullptr;
+  if (!sys::CertGetCertificateChain(HCCE_LOCAL_MACHINE, certificate, &time, extra, &para, flags,
+                                    nullptr, &chain)) {
+    return CertificateChain();
+  }
+  return CertificateChain(chain);
+}
 
 bool ChainValidAt(const CERT_CHAIN_CONTEXT& chain, FILETIME time) {
   if (chain.cChain == 0 || !chain.rgpChain[0] || chain.rgpChain[0]->cElement == 0) return false;
@@ -160,7 +152,7 @@ std::optional<FILETIME> CheckedTimeStampTime(const CMSG_SIGNER_INFO& signer) {
   const CRYPT_ATTR_BLOB* const stamp = SingleValue(signer.UnauthAttrs, szOID_RFC3161_counterSign);
   if (!stamp || !stamp->pbData || signer.EncryptedHash.cbData == 0) return std::nullopt;
 
-  const UniqueHandle<MessageTraits> token(
+  const CryptMessage token(
       sys::CryptMsgOpenToDecode(kEncoding, 0, 0, 0, nullptr, nullptr));
   if (!token || !sys::CryptMsgUpdate(token.get(), stamp->pbData, stamp->cbData, TRUE)) {
     return std::nullopt;
@@ -196,11 +188,11 @@ std::optional<FILETIME> CheckedTimeStampTime(const CMSG_SIGNER_INFO& signer) {
     return std::nullopt;
   }
 
-  const UniqueHandle<StoreTraits> store(
+  const CertificateStore store(
       sys::CertOpenStore(CERT_STORE_PROV_MSG, kEncoding, 0, 0, token.get()));
   std::optional<DerBytes> signerId = MessageParam(token.get(), CMSG_SIGNER_CERT_INFO_PARAM, 0);
   if (!store || !signerId) return std::nullopt;
-  const UniqueHandle<CertificateTraits> certificate(sys::CertGetSubjectCertificateFromStore(
+  const Certificate certificate(sys::CertGetSubjectCertificateFromStore(
       store.get(), kEncoding, reinterpret_cast<CERT_INFO*>(signerId->data())));
   if (!certificate ||
       !sys::CryptMsgControl(token.get(), 0, CMSG_CTRL_VERIFY_SIGNATURE,

@@ -9,7 +9,16 @@
 
 #include <optional>
 
+#include "common/system_handles.h"
+
 namespace ph {
+
+// The certificate's chain as the machine's chain engine builds it (HCCE_LOCAL_MACHINE), at
+// `time`, with the certificates of `extra` (the signature's own) as candidates. The elevated
+// program trusts the machine's roots only: a root that a program of the user added to the
+// user's own store does not count. Null when no chain can be built.
+CertificateChain MachineChain(PCCERT_CONTEXT certificate, HCERTSTORE extra, FILETIME time,
+                              DWORD flags);
 
 // Every certificate of the chain's first simple chain valid at the time.
 bool ChainValidAt(const CERT_CHAIN_CONTEXT& chain, FILETIME time);

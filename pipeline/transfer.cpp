@@ -2,12 +2,14 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "common/clock.h"
 #include "common/system_functions.h"
@@ -47,25 +49,62 @@ DWORD GiveUp(const wchar_t* line) {
   return kGiveUp;
 }
 
+// A redirect that is not followed is the server's answer: its status ends the pipeline.
+DWORD RefusedRedirect(HWND window, const wchar_t* line, const AddressRequest& request) {
+  TraceText(line);
+  PostPipelineFailure(window, PipelineFailure::kHttpStatus, static_cast<LPARAM>(request.status));
+  return kGiveUp;
+}
+
 void TraceInThreeCalls(const wchar_t* label, const std::wstring& value) {
   TraceText(label);
   TraceText(value.c_str());
   TraceText(L"\n");
 }
 
-// A request for an address, sent: the connection and the request opened on it.
-struct AddressRequest {
-  enum class Failure { kNone, kCrackUrl, kConnect, kRequest };
-  Failure failure = Failure::kNone;
-  InternetHandle connection;
-  InternetHandle request;  // declared last: closed first
-};
+constexpr DWORD kMaxLocationChars = 8192;
 
-// Every request the worker makes for an address goes through here (the size query and the
-// transfer alike): the address split into host and path, a connection to the host on the
-// address's own port, the request sent with `method`, `extraHeaders` (none when empty) and
-// `flags`; https gets TLS with the platform's normal certificate validation, nothing relaxed.
-AddressRequest OpenAddress(HINTERNET root, const std::wstring& url, const wchar_t* method,
+DWORD StatusOf(HINTERNET request) {
+  DWORD status = 0;
+  DWORD length = sizeof status;
+  if (!sys::HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status,
+                           &length, nullptr)) {
+    return 0;
+  }
+  return status;
+}
+
+// The Location header as sent, relative or not; empty when there is none or it is over-long.
+std::wstring LocationOf(HINTERNET request) {
+  DWORD bytes = 0;
+  if (sys::HttpQueryInfoW(request, HTTP_QUERY_LOCATION, nullptr, &bytes, nullptr) ||
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER || bytes == 0 ||
+      bytes > kMaxLocationChars * sizeof(wchar_t)) {
+    return std::wstring();
+  }
+  std::wstring location(bytes / sizeof(wchar_t) + 1, L'\0');
+  if (!sys::HttpQueryInfoW(request, HTTP_QUERY_LOCATION, location.data(), &bytes, nullptr)) {
+    return std::wstring();
+  }
+  location.resize(std::min<std::size_t>(bytes / sizeof(wchar_t), location.size()));
+  return location;
+}
+
+const wchar_t* RedirectRefusal(RedirectVerdict verdict) {
+  switch (verdict) {
+    case RedirectVerdict::kTooMany:
+      return L"OpenAddress: More than 10 redirects, giving up.\n";
+    case RedirectVerdict::kLoop:
+      return L"OpenAddress: Redirect loop, giving up.\n";
+    case RedirectVerdict::kDowngrade:
+      return L"OpenAddress: Redirect from https to http refused.\n";
+    default:
+      return L"OpenAddress: Redirect without a usable Location.\n";
+  }
+}
+
+// One request, no redirect followed.
+AddressRequest OpenOnce(HINTERNET root, const std::wstring& url, const wchar_t* method,
                            const std::wstring& extraHeaders, DWORD flags) {
   AddressRequest opened;
   std::array<wchar_t, kHostChars> host = {};
@@ -88,7 +127,8 @@ AddressRequest OpenAddress(HINTERNET root, const std::wstring& url, const wchar_
   }
   const DWORD secure = parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0;
   opened.request.reset(sys::HttpOpenRequestW(opened.connection.get(), method, urlPath.data(),
-                                             nullptr, nullptr, nullptr, secure | flags, 0));
+                                             nullptr, nullptr, nullptr,
+                                             secure | flags | INTERNET_FLAG_NO_AUTO_REDIRECT, 0));
   const wchar_t* const headers = extraHeaders.empty() ? nullptr : extraHeaders.c_str();
   if (!opened.request ||
       !sys::HttpSendRequestW(opened.request.get(), headers,
@@ -100,8 +140,9 @@ AddressRequest OpenAddress(HINTERNET root, const std::wstring& url, const wchar_
 
 // The one signature check of the run, on the copy that will be started. A file that fails is
 // deleted, cache and copy (the copy with its owner).
-void VerifyAndHandOver(HWND window, std::unique_ptr<LaunchCopy> copy, HANDLE cached) {
-  if (copy->SealAndVerify()) {
+void VerifyAndHandOver(HWND window, std::unique_ptr<LaunchCopy> copy, HANDLE cached,
+                       const std::optional<Sha256Digest>& digest) {
+  if (copy->SealAndVerify(digest)) {
     PostDownloadComplete(window, copy->HandOver());
   } else {
     DeleteThrough(cached);
@@ -115,7 +156,8 @@ enum class Reuse { kNotPossible, kDone, kGiveUp };
 // reused (its address, size and SHA-256 as recorded); anything else is deleted and downloaded
 // again, as a file of the wrong size is.
 Reuse TryReuse(HWND window, const CacheFolder& cache, const std::wstring& fileName,
-               const std::wstring& url, DWORD remoteSize) {
+               const std::wstring& url, const std::optional<Sha256Digest>& expectedDigest,
+               DWORD remoteSize) {
   if (remoteSize == 0) return Reuse::kNotPossible;
   // Writers shut out from here on: what is hashed is what is copied.
   const CheckedFile earlier = cache.Open(fileName, GENERIC_READ | DELETE, FILE_SHARE_READ);
@@ -147,7 +189,7 @@ Reuse TryReuse(HWND window, const CacheFolder& cache, const std::wstring& fileNa
     PostProgress(window, percent);
     Pause(kReusePaceMs);
   }
-  VerifyAndHandOver(window, std::move(copy), earlier.file.get());
+  VerifyAndHandOver(window, std::move(copy), earlier.file.get(), expectedDigest);
   return Reuse::kDone;
 }
 
@@ -180,8 +222,8 @@ class BackgroundDigest {
 // then the one check of the copy and the hand-over. Both internet handles close after the last
 // block.
 DWORD Transfer(HWND window, const CacheFolder& cache, const std::wstring& fileName,
-               const std::wstring& url, DWORD remoteSize, InternetHandle root,
-               AddressRequest transfer) {
+               const std::wstring& url, const std::optional<Sha256Digest>& expectedDigest,
+               DWORD remoteSize, InternetHandle root, AddressRequest transfer) {
   // No sharing: nothing else can open the file while it is being written, or until the copy
   // has been verified.
   const CheckedFile file = cache.Create(fileName);
@@ -225,7 +267,7 @@ DWORD Transfer(HWND window, const CacheFolder& cache, const std::wstring& fileNa
   if (oversize) TraceText(kOversize);
   if (!oversize && IsTransferComplete(transferOk, remoteSize, received)) {
     BackgroundDigest digest(file.file.get());
-    if (copy->SealAndVerify()) {
+    if (copy->SealAndVerify(expectedDigest)) {
       // The full setup can start at once; the record follows when the digest is ready (a run
       // that ends before has no record, and the next run downloads again).
       PostDownloadComplete(window, copy->HandOver());
@@ -246,7 +288,8 @@ struct RunEnd {
   ~RunEnd() { EndPipelineRun(); }
 };
 
-DWORD Download(HWND window, const std::wstring& url) {
+DWORD Download(HWND window, const std::wstring& url,
+               const std::optional<Sha256Digest>& expectedDigest) {
   if (url.empty()) return GiveUp(L"DownloadThread: Download URL is empty.\n");
   TraceInThreeCalls(L"DownloadThread: Dynamic URL = ", url);
 
@@ -256,6 +299,11 @@ DWORD Download(HWND window, const std::wstring& url) {
 
   const std::wstring fileName = FileNameFromAddress(url);
   TraceInThreeCalls(L"DownloadThread: File name extracted: ", fileName);
+  if (!IsPlainFileName(fileName)) {
+    TraceText(L"DownloadThread: File name is not a plain file name.\n");
+    PostPipelineFailure(window, PipelineFailure::kBadFileName);
+    return kGiveUp;
+  }
 
   std::array<wchar_t, MAX_PATH> appData = {};
   if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT,
@@ -279,6 +327,8 @@ DWORD Download(HWND window, const std::wstring& url) {
         return GiveUp(L"DownloadThread: InternetConnect failed.\n");
       case AddressRequest::Failure::kRequest:
         return GiveUp(L"DownloadThread: HEAD request failed.\n");
+      case AddressRequest::Failure::kRedirect:
+        return RefusedRedirect(window, L"DownloadThread: HEAD request failed.\n", sizeRequest);
     }
     DWORD length = sizeof remoteSize;
     if (sys::HttpQueryInfoW(sizeRequest.request.get(), kQueryContentLengthNumber, &remoteSize,
@@ -290,7 +340,7 @@ DWORD Download(HWND window, const std::wstring& url) {
     // Request, then connection; the root stays for the transfer.
   }
 
-  switch (TryReuse(window, cache, fileName, url, remoteSize)) {
+  switch (TryReuse(window, cache, fileName, url, expectedDigest, remoteSize)) {
     case Reuse::kDone:
       return 0;
     case Reuse::kGiveUp:
@@ -302,14 +352,37 @@ DWORD Download(HWND window, const std::wstring& url) {
   // Nothing of the transfer goes into WinINet's own cache: the file is stored once, here.
   AddressRequest transfer = OpenAddress(root.get(), url, L"GET", std::wstring(),
                                         INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE);
+  if (transfer.failure == AddressRequest::Failure::kRedirect) {
+    return RefusedRedirect(window, L"DownloadThread: InternetOpenUrl for GET failed.\n", transfer);
+  }
   if (transfer.failure != AddressRequest::Failure::kNone) {
     return GiveUp(L"DownloadThread: InternetOpenUrl for GET failed.\n");
   }
 
-  return Transfer(window, cache, fileName, url, remoteSize, std::move(root), std::move(transfer));
+  return Transfer(window, cache, fileName, url, expectedDigest, remoteSize, std::move(root),
+                  std::move(transfer));
 }
 
 }  // namespace
+
+AddressRequest OpenAddress(HINTERNET root, const std::wstring& url, const wchar_t* method,
+                           const std::wstring& extraHeaders, DWORD flags) {
+  std::vector<std::wstring> visited{url};
+  for (;;) {
+    AddressRequest opened = OpenOnce(root, visited.back(), method, extraHeaders, flags);
+    if (opened.failure != AddressRequest::Failure::kNone) return opened;
+    const DWORD status = StatusOf(opened.request.get());
+    if (!IsRedirectStatus(status)) return opened;
+    const RedirectStep step = NextRedirect(visited, LocationOf(opened.request.get()));
+    if (step.verdict != RedirectVerdict::kFollow) {
+      TraceText(RedirectRefusal(step.verdict));
+      opened.failure = AddressRequest::Failure::kRedirect;
+      opened.status = status;
+      return opened;
+    }
+    visited.push_back(step.next);
+  }
+}
 
 DWORD WINAPI DownloadThread(LPVOID parameter) {
   // The last worker of the run: the run ends with it, whichever way it returns.
@@ -320,7 +393,7 @@ DWORD WINAPI DownloadThread(LPVOID parameter) {
     return 1;
   }
   const std::wstring url = request->url;
-  return Download(request->window, url);
+  return Download(request->window, url, request->sha256);
 }
 
 }  // namespace ph

@@ -7,6 +7,8 @@
 #include "common/build_settings.h"
 #include "common/system_functions.h"
 #include "common/system_handles.h"
+#include "common/trace.h"
+#include "pipeline/file_digest.h"
 #include "pipeline/time_stamp_check.h"
 
 namespace ph {
@@ -64,21 +66,31 @@ FILETIME SignatureTime(const CRYPT_PROVIDER_SGNR& signer) {
   return now;
 }
 
-// The signer's chain and certificate, read while the verifier's state is open.
+// The signer's certificate, and its chain as the machine's chain engine builds it at the
+// signature's time with revocation checked for every certificate but the root. WinVerifyTrust's
+// own chain comes from the user's engine (a root the user added counts there), and under Wine
+// it passes a revoked signer even when asked to check. Read while the verifier's state is open.
 void ReadSigner(HANDLE stateData, SignatureFindings& findings) {
   if (!stateData) return;
   CRYPT_PROVIDER_DATA* const provider = sys::WTHelperProvDataFromStateData(stateData);
   if (!provider) return;
   CRYPT_PROVIDER_SGNR* const signer = sys::WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0);
-  if (!signer) return;
-  if (signer->pChainContext) {
-    findings.chainError = signer->pChainContext->TrustStatus.dwErrorStatus;
-    findings.validAtSignatureTime = ChainValidAt(*signer->pChainContext, SignatureTime(*signer));
+  if (!signer || signer->csCertChain == 0 || !signer->pasCertChain ||
+      !signer->pasCertChain[0].pCert) {
+    return;
   }
-  if (signer->csCertChain > 0 && signer->pasCertChain && signer->pasCertChain[0].pCert) {
-    findings.signer = SignerCommonName(signer->pasCertChain[0].pCert);
-    findings.signerKey = PublicKeyHash(signer->pasCertChain[0].pCert);
-  }
+  const PCCERT_CONTEXT certificate = signer->pasCertChain[0].pCert;
+  findings.signer = SignerCommonName(certificate);
+  findings.signerKey = PublicKeyHash(certificate);
+  const FILETIME time = SignatureTime(*signer);
+  // The signature's own certificates (its store) supply any intermediate.
+  const CertificateChain chain = MachineChain(certificate, certificate->hCertStore, time,
+                                              CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT);
+  if (!chain) return;
+  const DWORD status = chain.get()->TrustStatus.dwErrorStatus;
+  findings.chainError = WithoutRevocation(status);
+  findings.revocation = RevocationFrom(status);
+  findings.validAtSignatureTime = ChainValidAt(*chain.get(), time);
 }
 
 bool CarriesPinnedKey(const SignatureFindings& findings) {
@@ -101,8 +113,7 @@ SignatureFindings InspectSignature(HANDLE file, const std::wstring& path) {
   WINTRUST_DATA data = {};
   data.cbStruct = sizeof data;
   data.dwUIChoice = WTD_UI_NONE;
-  // No online revocation lookup: the stub must not stall on a CRL server, and the chain and
-  // publisher checks are what stand between a download and an elevated start.
+  // Revocation is checked once, on the machine's chain that ReadSigner builds.
   data.fdwRevocationChecks = WTD_REVOKE_NONE;
   data.dwUnionChoice = WTD_CHOICE_FILE;
   data.pFile = &fileInfo;
@@ -124,6 +135,7 @@ SignatureFindings InspectSignature(HANDLE file, const std::wstring& path) {
 // signature's own time instead.
 bool IsTrustedSignature(const SignatureFindings& findings) {
   if (findings.result != ERROR_SUCCESS) return false;
+  if (findings.revocation == Revocation::kRevoked) return false;
   if (!findings.chainError ||
       (*findings.chainError & ~CERT_TRUST_IS_NOT_TIME_VALID) != CERT_TRUST_NO_ERROR) {
     return false;
@@ -136,8 +148,19 @@ bool IsTrustedSignature(const SignatureFindings& findings) {
   return !settings::kSignerKeyPinned || CarriesPinnedKey(findings);
 }
 
-bool IsTrustedSetup(HANDLE file, const std::wstring& path) {
-  return IsTrustedSignature(InspectSignature(file, path));
+bool IsTrustedSetup(HANDLE file, const std::wstring& path,
+                    const std::optional<Sha256Digest>& expectedDigest) {
+  if (expectedDigest && !MeetsDigest(expectedDigest, DigestFromStart(file))) {
+    TraceText(L"DownloadThread: SHA-256 differs from the manifest's.\n");
+    return false;
+  }
+  const SignatureFindings findings = InspectSignature(file, path);
+  if (findings.revocation == Revocation::kRevoked) {
+    TraceText(L"DownloadThread: Signer certificate is revoked.\n");
+  } else if (findings.revocation == Revocation::kUnknown && findings.chainError) {
+    TraceText(L"DownloadThread: Revocation status unknown, not refused for it.\n");
+  }
+  return IsTrustedSignature(findings);
 }
 
 HANDLE OpenForVerification(const std::wstring& path) {
@@ -147,7 +170,7 @@ HANDLE OpenForVerification(const std::wstring& path) {
 
 bool IsTrustedSetupAt(const std::wstring& path) {
   const FileHandle file(OpenForVerification(path));
-  return file && IsTrustedSetup(file.get(), path);
+  return file && IsTrustedSetup(file.get(), path, std::nullopt);
 }
 
 namespace {

@@ -1,10 +1,12 @@
 // Trust: whether a downloaded full setup may be started, and the record of the last verified
 // download.
 //
-// Whether a downloaded full setup may be started: a valid Authenticode signature; a signer
-// chain that ends in a trusted root with no error, every certificate of it valid at the time of a
-// checked time stamp or, without one, now; and the expected publisher as the signer's common name
-// and its pinned public key, as far as the build names them.
+// Whether a downloaded full setup may be started: the SHA-256 that the manifest names, if it
+// names one; a valid Authenticode signature; a signer chain, built by the machine's chain
+// engine, that ends in one of the machine's trusted roots with no error, every certificate of it
+// valid at the time of a checked time stamp or, without one, now, and none of them revoked (an
+// answer that cannot be had does not refuse it); and the expected publisher as the signer's
+// common name and its pinned public key, as far as the build names them.
 #pragma once
 
 #include <windows.h>
@@ -24,7 +26,9 @@ using KeyHash = std::array<unsigned char, 32>;
 // probe prints it.
 struct SignatureFindings {
   LONG result = TRUST_E_NOSIGNATURE;        // WinVerifyTrust's answer
-  std::optional<DWORD> chainError;          // the signer chain's error status, if there is a signer
+  // The machine chain's error status without its revocation bits, if there is a signer.
+  std::optional<DWORD> chainError;
+  Revocation revocation = Revocation::kUnknown;  // what the chain says of revocation
   std::optional<std::wstring> signer;       // the signing certificate's common name
   std::optional<KeyHash> signerKey;         // the hash of the signing certificate's public key
   // Every certificate of the signer's chain valid at the signature's time: a checked time
@@ -39,8 +43,10 @@ SignatureFindings InspectSignature(HANDLE file, const std::wstring& path);
 // The decision on what was found.
 bool IsTrustedSignature(const SignatureFindings& findings);
 
-// Both of the above, on the open handle.
-bool IsTrustedSetup(HANDLE file, const std::wstring& path);
+// The digest (when the manifest names one) and both of the above, on the open handle, with a
+// trace line for a refused digest, a revoked signer and a revocation status that could not be had.
+bool IsTrustedSetup(HANDLE file, const std::wstring& path,
+                    const std::optional<Sha256Digest>& expectedDigest);
 
 // Opens the file for reading with writers shut out, verifies it, closes it.
 bool IsTrustedSetupAt(const std::wstring& path);

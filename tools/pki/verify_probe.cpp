@@ -1,12 +1,14 @@
 // Prints what the stub's own signature check finds in a file, through the same calls the
 // download worker makes: WinVerifyTrust's result, the signer chain's error status, the signer's
 // common name, the SHA-256 of its public key, whether its chain is valid at the signature's time,
-// and the verdict (with this tree's signer settings). Wine accepts signers whose chain ends in an
-// untrusted root; the chain status shows them, and the verdict refuses them.
+// what the chain says of revocation, and the verdict (with this tree's signer settings). Wine
+// accepts signers whose chain ends in an untrusted root; the chain status shows them, and the
+// verdict refuses them.
 //
 // usage: verify_probe <file>
 // output: result=0x........ / chain_error=0x........|none / signer=<CN, UTF-8>|none /
-//         signer_key=<64 hex digits>|none / valid_at_signature_time=yes|no / trusted=yes|no
+//         signer_key=<64 hex digits>|none / valid_at_signature_time=yes|no /
+//         revocation=good|revoked|unknown / trusted=yes|no
 #include <windows.h>
 
 #include <fcntl.h>
@@ -48,6 +50,8 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("signer_key=none\n");
   }
   std::printf("valid_at_signature_time=%s\n", findings.validAtSignatureTime ? "yes" : "no");
+  const char* const revocation[] = {"good", "revoked", "unknown"};
+  std::printf("revocation=%s\n", revocation[static_cast<int>(findings.revocation)]);
   std::printf("trusted=%s\n", ph::IsTrustedSignature(findings) ? "yes" : "no");
   return 0;
 }
