@@ -70,10 +70,12 @@ std::vector<std::wstring> EntriesOf(const std::wstring& pattern, bool folders) {
 
 // `folder` with its trailing separator; true when it is gone.
 bool RemoveNow(const std::wstring& folder, const std::wstring& expectedFinal) {
-  // Wine's folder listing does not share deletion: the folder is listed through a handle
-  // without DELETE access and deleted through another.
+  // Held without FILE_SHARE_DELETE while its entries go, as the cache folder is held: nobody
+  // can rename it or swap it for a link meanwhile. Wine's folder listing does not share
+  // deletion: the folder is listed through a handle without DELETE access and deleted through
+  // another.
   {
-    const FileHandle listed = OpenFolderNoFollow(folder, 0, kShareAll);
+    const FileHandle listed = OpenFolderNoFollow(folder, 0, FILE_SHARE_READ | FILE_SHARE_WRITE);
     if (!IsPlainFolderAt(folder, listed.get(), expectedFinal)) return false;
     for (const std::wstring& name : EntriesOf(folder + L"*", false)) {
       const CheckedFile entry =

@@ -5,7 +5,7 @@ and a misconfigured server produce. The same port answers plain HTTP too (the sa
 the test PKI's CRLs are published (http://localhost:<port>/crl/...).
 
 usage: server.py [--config cfg.json] [--port N] [--cert F --key F] [--log F] [--ready-file F]
-                 [--lifetime S] [--fullsetup F]
+                 [--lifetime S] [--fullsetup F] [--crl F]
 
 Configuration (JSON; relative paths are taken from the configuration file's folder):
   {"port": 8443, "cert": "server.crt", "key": "server.key", "log": "requests.jsonl",
@@ -63,6 +63,8 @@ FAULTS = ("none", "html404", "no_length", "wrong_length", "extra_bytes", "cut", 
 MANIFEST_PATH = "/pixelharbour_version.json"
 SETUP_PATH = "/installer/pixelharbour-1.2.0.1-official-setup.exe"
 AGREEMENT_PATH = "/useragreement.html"
+# Where the test PKI's code-signing certificates say their root's CRL is (tools/pki/make-pki.sh).
+CRL_PATH = "/crl/root-ca.crl"
 
 
 class ConfigError(Exception):
@@ -356,6 +358,7 @@ def main(argv=None):
     parser.add_argument("--ready-file")
     parser.add_argument("--lifetime", type=float)
     parser.add_argument("--fullsetup", help="file served as the full setup by the default routes")
+    parser.add_argument("--crl", help="file served at " + CRL_PATH + " unless a route names it")
     args = parser.parse_args(argv)
 
     try:
@@ -382,6 +385,10 @@ def main(argv=None):
             route_table = default_routes(args.fullsetup)
         elif args.fullsetup:
             route_table = dict(default_routes(args.fullsetup), **route_table)
+        crl = setting("crl", True)
+        if crl:
+            route_table.setdefault(CRL_PATH, {"body_file": os.path.abspath(crl),
+                                              "content_type": "application/pkix-crl"})
         routes = {path: Route(route, base) for path, route in route_table.items()}
     except (ConfigError, OSError, ValueError, TypeError) as error:
         print("server.py: %s" % error, file=sys.stderr)

@@ -113,7 +113,12 @@ class RecordingStandIn : public standin::Listener {
     Line("{\"complete\":" + fullsetup::JsonQuote(ph::WideToUtf8(payload.path)) + "}");
     if (g_install.active) Launch(payload);
   }
-  bool OnOtherMessage(UINT message, WPARAM wParam, LPARAM) override {
+  bool OnOtherMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_PIPELINE_FAILED) {
+      Line("{\"failed\":" + std::to_string(static_cast<unsigned>(wParam)) + ",\"detail\":" +
+           std::to_string(static_cast<long long>(lParam)) + "}");
+      return true;
+    }
     if (message != kPauseRecorded) return false;
     Line("{\"pause\":" + std::to_string(static_cast<unsigned>(wParam)) + "}");
     return true;
