@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/system_functions.h"
+#include "common/system_library.h"
 #include "common/system_handles.h"
 #include "common/trace.h"
 #include "pipeline/manifest_rules.h"
@@ -99,6 +100,9 @@ DWORD WINAPI FetchJsonThread(LPVOID parameter) {
     EndPipelineRun();
     return 1;
   }
+  // Before the first connection, on the worker: nothing TLS or the check needs is then ever
+  // looked for beside the program.
+  LoadNetworkLibraries();
   DigestReading digest;
   std::wstring address = FetchVersionJson(digest);
   if (address.empty()) {

@@ -13,6 +13,7 @@
 
 #include "common/clock.h"
 #include "common/system_functions.h"
+#include "common/system_library.h"
 #include "common/system_handles.h"
 #include "common/trace.h"
 #include "pipeline/cache_folder.h"
@@ -392,6 +393,7 @@ DWORD WINAPI DownloadThread(LPVOID parameter) {
     TraceText(L"DownloadThread: Invalid parameter.\n");
     return 1;
   }
+  LoadNetworkLibraries();  // a no-op after FetchJsonThread's
   const std::wstring url = request->url;
   return Download(request->window, url, request->sha256);
 }
