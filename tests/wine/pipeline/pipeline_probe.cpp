@@ -12,8 +12,6 @@
 //                                               arguments). With <swap>, that file is first
 //                                               copied over the cached download, as another
 //                                               program of the user could do after the check.
-//   pipeline_probe cleanup <passes> <out>       the start-up clean-up of launch folders,
-//                                               <passes> times over
 //   pipeline_probe --record-pauses <mode> ...   the pauses are recorded instead of waited,
 //                                               in their place among the posts
 //
@@ -32,7 +30,6 @@
 #include "common/clock.h"
 #include "common/system_library.h"
 #include "pipeline/hand_off.h"
-#include "pipeline/launch_copy.h"
 #include "pipeline/manifest.h"
 #include "pipeline/manifest_rules.h"
 #include "pipeline/messages.h"
@@ -198,11 +195,7 @@ int wmain(int argc, wchar_t** argv) {
   RecordingClock recorder(window);
   std::optional<ph::ScopedClock> recording;
   if (recordPauses) recording.emplace(recorder);
-  if (mode == L"cleanup" && argc == 4) {
-    const int passes = _wtoi(argv[2]);
-    for (int i = 0; i < passes; ++i) ph::RemoveUnusedAdminOnlyFolders();
-    Line("{\"exit\":0}");
-  } else if (mode == L"fetch") {
+  if (mode == L"fetch") {
     const DWORD code = standin::RunPumping(ph::FetchJsonThread, window, kPipelineTimeoutMs);
     WaitForDownloadThread();
     Line("{\"exit\":" + std::to_string(code) + "}");

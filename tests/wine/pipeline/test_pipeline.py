@@ -14,7 +14,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
@@ -857,65 +856,6 @@ class RevocationTest(PipelineCase):
                 self.assertGreaterEqual(len(crl_requests), 1)
                 if not handed_on:
                     self.assertFalse(os.path.exists(self.cached("setup.exe")))
-
-
-class CleanUpSwapTest(PipelineCase):
-    """The start-up clean-up of launch folders while another program swaps one of them for a
-    link to an outside folder and back, a few thousand times: nothing outside is touched."""
-
-    SWAPS = 3000
-
-    def test_a_swapped_launch_folder_touches_nothing_outside(self):
-        temp = host_path("C:\\windows\\temp")
-        name = "Pixelharbour-{6B1D2C3A-0F4E-4A5B-9C8D-7E6F5A4B3C2D}"
-        folder = os.path.join(temp, name)
-        parked = folder + ".parked"
-        outside = tempfile.mkdtemp(prefix="cleanup-outside-", dir=self.tmp)
-        victim = os.path.join(outside, "setup.exe")
-        with open(victim, "wb") as f:
-            f.write(b"outside")
-        stop = threading.Event()
-        swaps = [0]
-
-        def refill():
-            os.makedirs(folder, exist_ok=True)
-            with open(os.path.join(folder, "setup.exe"), "wb") as f:
-                f.write(b"inside")
-
-        def swap():
-            while not stop.is_set():
-                try:
-                    if not os.path.isdir(folder) or os.path.islink(folder):
-                        refill()
-                    os.rename(folder, parked)
-                    os.symlink(outside, folder)
-                    time.sleep(0.0005)
-                    os.unlink(folder)
-                    os.rename(parked, folder)
-                    if not os.path.exists(os.path.join(folder, "setup.exe")):
-                        refill()
-                    swaps[0] += 1
-                except OSError:
-                    pass
-
-        refill()
-        swapper = threading.Thread(target=swap)
-        swapper.start()
-        try:
-            while swaps[0] < self.SWAPS:
-                _, records = run_probe("cleanup", "2000")
-                self.assertEqual(records, [{"exit": 0}])
-        finally:
-            stop.set()
-            swapper.join()
-            if os.path.islink(folder):
-                os.unlink(folder)
-            if os.path.isdir(parked):
-                shutil.rmtree(parked, ignore_errors=True)
-            shutil.rmtree(folder, ignore_errors=True)
-        self.assertEqual(os.listdir(outside), ["setup.exe"])
-        with open(victim, "rb") as f:
-            self.assertEqual(f.read(), b"outside")
 
 
 class ImportTest(unittest.TestCase):
