@@ -128,15 +128,19 @@ class WizardDllLoadingTest(unittest.TestCase):
             w.click(wizard.BTN_ACTION)
             deadline = time.monotonic() + 180
             while not any(e["event"] == "start" for e in read_events(log)):
-                self.assertTrue(w.program.running(), w.lines())
-                self.assertLess(time.monotonic(), deadline, w.lines())
+                # A planted DLL that got loaded usually ends the program.
+                if not w.program.running() or time.monotonic() > deadline:
+                    break
                 time.sleep(0.2)
+            started = any(e["event"] == "start" for e in read_events(log))
+            lines = w.lines()
             requests = [(r.get("method"), r.get("path")) for r in server.requests()]
+        loaded = self.loaded()
+        self.assertEqual([n for n in loaded if n not in by_wine], [], lines)
+        self.assertTrue(started, lines)
         self.assertIn(("GET", "/pixelharbour_version.json"), requests)
         self.assertIn(("GET", "/installer/pixelharbour-1.2.0.1-official-setup.exe"), requests)
         self.assertIn(("GET", pki.CRL_PATH), requests)
-        loaded = self.loaded()
-        self.assertEqual([n for n in loaded if n not in by_wine], [])
         self.assertTrue(set(loaded) <= {"version.dll", "shcore.dll"}, loaded)
 
     def test_without_direct3d_9_a_warning_comes_before_the_wizard(self):
