@@ -1,7 +1,6 @@
 // Owners for the system's handles (the kernel's, the registry's, the shell's, WinINet's,
-// Crypt32's): each
-// closes its handle exactly once. The UI kit keeps the owners of its GDI and window handles in
-// kit/win32/handles.h, so that it stands alone.
+// Crypt32's): each closes its handle exactly once. The UI kit keeps the owners of its GDI and
+// window handles in kit/win32/handles.h, so that it stands alone.
 #pragma once
 
 #include <windows.h>

@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "common/system_functions.h"
-#include "common/system_library.h"
 #include "common/system_handles.h"
+#include "common/system_library.h"
 #include "common/trace.h"
+#include "pipeline/hand_off.h"
 #include "pipeline/manifest_rules.h"
 #include "pipeline/messages.h"
-#include "pipeline/hand_off.h"
 #include "pipeline/transfer.h"
 
 namespace ph {

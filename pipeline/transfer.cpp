@@ -13,8 +13,8 @@
 
 #include "common/clock.h"
 #include "common/system_functions.h"
-#include "common/system_library.h"
 #include "common/system_handles.h"
+#include "common/system_library.h"
 #include "common/trace.h"
 #include "pipeline/cache_folder.h"
 #include "pipeline/file_digest.h"
@@ -106,7 +106,7 @@ const wchar_t* RedirectRefusal(RedirectVerdict verdict) {
 
 // One request, no redirect followed.
 AddressRequest OpenOnce(HINTERNET root, const std::wstring& url, const wchar_t* method,
-                           const std::wstring& extraHeaders, DWORD flags) {
+                        const std::wstring& extraHeaders, DWORD flags) {
   AddressRequest opened;
   std::array<wchar_t, kHostChars> host = {};
   std::array<wchar_t, kUrlPathChars> urlPath = {};
