@@ -35,6 +35,7 @@ constexpr LONG kStatusProcedureNotFound = static_cast<LONG>(0xC000007AL);
   X(LoadSystemLibrary, L"wininet.dll", InternetReadFile, FALSE)                                \
   X(LoadSystemLibrary, L"wininet.dll", InternetCloseHandle, FALSE)                             \
   X(LoadSystemLibrary, L"wininet.dll", InternetCrackUrlW, FALSE)                               \
+  X(LoadSystemLibrary, L"wininet.dll", InternetSetOptionW, FALSE)                              \
   X(LoadSystemLibrary, L"wininet.dll", InternetConnectW, nullptr)                              \
   X(LoadSystemLibrary, L"wininet.dll", HttpOpenRequestW, nullptr)                              \
   X(LoadSystemLibrary, L"wininet.dll", HttpSendRequestW, FALSE)                                \

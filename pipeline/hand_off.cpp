@@ -5,8 +5,8 @@
 #include <atomic>
 
 #include "pipeline/hand_off_rules.h"
-#include "pipeline/manifest.h"
 #include "pipeline/messages.h"
+#include "pipeline/transfer_rules.h"
 
 namespace ph {
 
@@ -32,9 +32,21 @@ void PostProgress(HWND window, int percent) {
   PostMessageW(window, WM_INSTALL_PROGRESS, static_cast<WPARAM>(percent), 0);
 }
 
-void PostPipelineFailure(HWND window, PipelineFailure failure, LPARAM detail) {
-  EndPipelineRun();
-  PostMessageW(window, WM_PIPELINE_FAILED, static_cast<WPARAM>(failure), detail);
+void PostStage(HWND window, PipelineStage stage) {
+  PostMessageW(window, WM_PIPELINE_STAGE, static_cast<WPARAM>(stage), 0);
+}
+
+void PostBytes(HWND window, std::uint64_t received, std::uint64_t total) {
+  PostMessageW(window, WM_DOWNLOAD_BYTES, KiB(received), static_cast<LPARAM>(KiB(total)));
+}
+
+void PostFailure(HWND window, PipelineFailure kind, unsigned status) {
+  PostUntilDeliveredOrGone(
+      [&] {
+        return PostMessageW(window, WM_PIPELINE_FAILED, static_cast<WPARAM>(kind),
+                            static_cast<LPARAM>(status)) != FALSE;
+      },
+      [&] { return IsWindow(window) != FALSE; }, [] { Sleep(kRetryPauseMs); });
 }
 
 void PostDownloadComplete(HWND window, std::unique_ptr<LaunchPayload> payload) {

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -34,9 +35,16 @@ std::unique_ptr<LaunchPayload> ClaimPayload(LPARAM lParam);
 // Progress may be dropped when the wizard's queue is full; the next block posts again.
 void PostProgress(HWND window, int percent);
 
-// The worker's last act when the pipeline gives up: ends the run (the wizard takes the message
-// only once it has), then tells the wizard why; `detail` is the HTTP status for kHttpStatus.
-void PostPipelineFailure(HWND window, PipelineFailure failure, LPARAM detail = 0);
+// The stage the worker has reached.
+void PostStage(HWND window, PipelineStage stage);
+
+// The bytes received so far and the total announced (0: none), as KiB. May be dropped like
+// progress; the worker posts again soon.
+void PostBytes(HWND window, std::uint64_t received, std::uint64_t total);
+
+// Why the run gave up (status: the HTTP status for kHttpStatus, else 0): the worker's last act,
+// posted after the run has ended, repeated like the completion while the window exists.
+void PostFailure(HWND window, PipelineFailure kind, unsigned status);
 
 // Hands the verified launch copy to the wizard. A failed post is repeated while the window
 // exists; when the window is gone the payload is taken back and freed here.

@@ -214,6 +214,14 @@ bool LaunchCopy::Append(const char* data, DWORD size) {
   return !m_writeFailed;
 }
 
+bool LaunchCopy::Restart() {
+  m_staged.clear();
+  LARGE_INTEGER start = {};
+  m_writeFailed = !m_writer || !SetFilePointerEx(m_writer.get(), start, nullptr, FILE_BEGIN) ||
+                  !SetEndOfFile(m_writer.get());
+  return !m_writeFailed;
+}
+
 std::optional<Sha256Digest> LaunchCopy::CopyFrom(HANDLE source) {
   return DigestFromStart(source, [this](const char* data, DWORD size) {
     return Append(data, size);

@@ -60,6 +60,9 @@ class LaunchCopy {
   // Appends to the copy (gathered into large writes). False once any write has failed.
   bool Append(const char* data, DWORD size);
 
+  // Empties the copy, for a transfer that starts over. False when it cannot be emptied.
+  bool Restart();
+
   // Copies `source` from its first byte to its end, hashing what it copies.
   std::optional<Sha256Digest> CopyFrom(HANDLE source);
 

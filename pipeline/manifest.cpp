@@ -112,7 +112,8 @@ DWORD WINAPI FetchJsonThread(LPVOID parameter) {
   } else if (digest.member == DigestMember::kMalformed) {
     // The vendor meant to name the one setup to accept: nothing is started unchecked.
     TraceText(L"FetchJsonThread: The manifest's sha256 is malformed, giving up.\n");
-    PostPipelineFailure(window, PipelineFailure::kUntrusted);
+    EndPipelineRun();
+    PostFailure(window, PipelineFailure::kUntrusted, 0);
     return 0;
   }
   auto request = std::make_unique<DownloadRequest>();
@@ -124,6 +125,7 @@ DWORD WINAPI FetchJsonThread(LPVOID parameter) {
   if (!thread) {
     TraceText(L"FetchJsonThread: Failed to create DownloadThread.\n");
     EndPipelineRun();
+    PostFailure(window, PipelineFailure::kBroken, 0);
     return 0;  // the record is freed here
   }
   request.release();  // DownloadThread owns it now, and the end of the run

@@ -178,6 +178,9 @@ namespace {
 constexpr wchar_t kAddressValue[] = L"VerifiedAddress";
 constexpr wchar_t kSizeValue[] = L"VerifiedSize";
 constexpr wchar_t kDigestValue[] = L"VerifiedSha256";
+constexpr wchar_t kPartialAddressValue[] = L"PartialAddress";
+constexpr wchar_t kPartialValidatorValue[] = L"PartialValidator";
+constexpr wchar_t kPartialTotalValue[] = L"PartialTotal";
 constexpr REGSAM kView = KEY_WOW64_32KEY;
 constexpr DWORD kMaxAddressBytes = 64 * 1024;
 
@@ -189,57 +192,111 @@ bool ReadValue(HKEY key, const wchar_t* name, DWORD expectedType, void* data, DW
          type == expectedType && length == size;
 }
 
+// A REG_SZ value of at most kMaxAddressBytes, or nothing.
+std::optional<std::wstring> ReadString(HKEY key, const wchar_t* name) {
+  DWORD type = 0;
+  DWORD bytes = 0;
+  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
+      type != REG_SZ || bytes == 0 || bytes > kMaxAddressBytes) {
+    return std::nullopt;
+  }
+  std::vector<wchar_t> text(bytes / sizeof(wchar_t) + 1, L'\0');
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes) !=
+          ERROR_SUCCESS ||
+      type != REG_SZ) {
+    return std::nullopt;
+  }
+  text.back() = L'\0';
+  return std::wstring(text.data());
+}
+
+bool WriteString(HKEY key, const wchar_t* name, const std::wstring& text) {
+  const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+  return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), bytes) ==
+         ERROR_SUCCESS;
+}
+
+RegistryKeyHandle OpenRecordKey(REGSAM access) {
+  HKEY raw = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kVerifiedDownloadKey, 0, access | kView, &raw) !=
+      ERROR_SUCCESS) {
+    return RegistryKeyHandle();
+  }
+  return RegistryKeyHandle(raw);
+}
+
+RegistryKeyHandle CreateRecordKey() {
+  HKEY raw = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kVerifiedDownloadKey, 0, nullptr, 0,
+                      KEY_SET_VALUE | kView, nullptr, &raw, nullptr) != ERROR_SUCCESS) {
+    return RegistryKeyHandle();
+  }
+  return RegistryKeyHandle(raw);
+}
+
 }  // namespace
 
 std::optional<VerifiedDownload> ReadVerifiedDownload() {
-  HKEY raw = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kVerifiedDownloadKey, 0, KEY_QUERY_VALUE | kView, &raw) !=
-      ERROR_SUCCESS) {
-    return std::nullopt;
-  }
-  const RegistryKeyHandle key(raw);
+  const RegistryKeyHandle key = OpenRecordKey(KEY_QUERY_VALUE);
+  if (!key) return std::nullopt;
   VerifiedDownload record;
   if (!ReadValue(key.get(), kSizeValue, REG_QWORD, &record.size, sizeof record.size) ||
       !ReadValue(key.get(), kDigestValue, REG_BINARY, record.sha256.data(),
                  static_cast<DWORD>(record.sha256.size()))) {
     return std::nullopt;
   }
-  DWORD type = 0;
-  DWORD bytes = 0;
-  if (RegQueryValueExW(key.get(), kAddressValue, nullptr, &type, nullptr, &bytes) !=
-          ERROR_SUCCESS ||
-      type != REG_SZ || bytes == 0 || bytes > kMaxAddressBytes) {
-    return std::nullopt;
-  }
-  std::vector<wchar_t> address(bytes / sizeof(wchar_t) + 1, L'\0');
-  if (RegQueryValueExW(key.get(), kAddressValue, nullptr, &type,
-                       reinterpret_cast<BYTE*>(address.data()), &bytes) != ERROR_SUCCESS ||
-      type != REG_SZ) {
-    return std::nullopt;
-  }
-  address.back() = L'\0';
-  record.address = address.data();
+  std::optional<std::wstring> address = ReadString(key.get(), kAddressValue);
+  if (!address) return std::nullopt;
+  record.address = std::move(*address);
   return record;
 }
 
 bool WriteVerifiedDownload(const VerifiedDownload& record) {
-  HKEY raw = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kVerifiedDownloadKey, 0, nullptr, 0,
-                      KEY_SET_VALUE | kView, nullptr, &raw, nullptr) != ERROR_SUCCESS) {
-    return false;
-  }
-  const RegistryKeyHandle key(raw);
-  const DWORD addressBytes = static_cast<DWORD>((record.address.size() + 1) * sizeof(wchar_t));
+  const RegistryKeyHandle key = CreateRecordKey();
+  if (!key) return false;
   // The digest last: a record cut short matches no file.
   return RegDeleteValueW(key.get(), kDigestValue) != ERROR_ACCESS_DENIED &&
-         RegSetValueExW(key.get(), kAddressValue, 0, REG_SZ,
-                        reinterpret_cast<const BYTE*>(record.address.c_str()), addressBytes) ==
-             ERROR_SUCCESS &&
+         WriteString(key.get(), kAddressValue, record.address) &&
          RegSetValueExW(key.get(), kSizeValue, 0, REG_QWORD,
                         reinterpret_cast<const BYTE*>(&record.size), sizeof record.size) ==
              ERROR_SUCCESS &&
          RegSetValueExW(key.get(), kDigestValue, 0, REG_BINARY, record.sha256.data(),
                         static_cast<DWORD>(record.sha256.size())) == ERROR_SUCCESS;
+}
+
+std::optional<PartialDownload> ReadPartialDownload() {
+  const RegistryKeyHandle key = OpenRecordKey(KEY_QUERY_VALUE);
+  if (!key) return std::nullopt;
+  PartialDownload record;
+  std::optional<std::wstring> address = ReadString(key.get(), kPartialAddressValue);
+  std::optional<std::wstring> validator = ReadString(key.get(), kPartialValidatorValue);
+  if (!address || !validator ||
+      !ReadValue(key.get(), kPartialTotalValue, REG_QWORD, &record.total, sizeof record.total)) {
+    return std::nullopt;
+  }
+  record.address = std::move(*address);
+  record.validator = std::move(*validator);
+  return record;
+}
+
+bool WritePartialDownload(const PartialDownload& record) {
+  const RegistryKeyHandle key = CreateRecordKey();
+  if (!key) return false;
+  // The total last: a record cut short speaks for no file.
+  return RegDeleteValueW(key.get(), kPartialTotalValue) != ERROR_ACCESS_DENIED &&
+         WriteString(key.get(), kPartialAddressValue, record.address) &&
+         WriteString(key.get(), kPartialValidatorValue, record.validator) &&
+         RegSetValueExW(key.get(), kPartialTotalValue, 0, REG_QWORD,
+                        reinterpret_cast<const BYTE*>(&record.total), sizeof record.total) ==
+             ERROR_SUCCESS;
+}
+
+void ForgetPartialDownload() {
+  const RegistryKeyHandle key = OpenRecordKey(KEY_SET_VALUE);
+  if (!key) return;
+  RegDeleteValueW(key.get(), kPartialTotalValue);
+  RegDeleteValueW(key.get(), kPartialValidatorValue);
+  RegDeleteValueW(key.get(), kPartialAddressValue);
 }
 
 }  // namespace ph

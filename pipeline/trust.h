@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "pipeline/transfer_rules.h"
 #include "pipeline/trust_rules.h"
 
 namespace ph {
@@ -66,5 +67,12 @@ std::optional<VerifiedDownload> ReadVerifiedDownload();
 
 // Replaces the record. False when it could not be written (the next run then downloads again).
 bool WriteVerifiedDownload(const VerifiedDownload& record);
+
+// Beside it, under the same key: what a later run needs to go on with a download left
+// unfinished (its address, the validator for If-Range, the total). The partial bytes in the
+// cache stay outside input: only the one check of the whole file decides on them.
+std::optional<PartialDownload> ReadPartialDownload();
+bool WritePartialDownload(const PartialDownload& record);
+void ForgetPartialDownload();
 
 }  // namespace ph

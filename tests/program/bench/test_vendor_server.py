@@ -1,7 +1,11 @@
 """The vendor-server simulator, seen by a real WinINet client under Wine (wininet_probe.exe),
-for every fault mode, and its request log."""
+for every fault mode, and its request log; its ranges, validators, cuts, stalls and statuses
+through Python's own TLS client."""
 
+import http.client
 import os
+import socket
+import ssl
 import subprocess
 import sys
 import tempfile
@@ -19,6 +23,40 @@ SETUP_PATH = "/installer/pixelharbour-1.2.0.1-official-setup.exe"
 def probe(*args, agent=None):
     env = {"PH_PROBE_AGENT": agent} if agent else None
     return phwine.probe("tools/vendor_server/wininet_probe.exe", *args, extra_env=env)
+
+
+def fetch(sim, context, method, path, headers, timeout=30):
+    """One request on a connection of its own: (status, headers, body, error). A body cut short
+    or stalled past the timeout keeps what arrived and names the error."""
+    connection = http.client.HTTPSConnection("localhost", sim.port, context=context,
+                                             timeout=timeout)
+    body = b""
+    error = None
+    try:
+        connection.request(method, path, headers=headers)
+        answer = connection.getresponse()
+        status, answer_headers = answer.status, dict(answer.getheaders())
+        if method != "HEAD":
+            while True:
+                try:
+                    piece = answer.read1(65536)
+                except http.client.IncompleteRead as cut:
+                    body += cut.partial
+                    error = "incomplete"
+                    break
+                if not piece:
+                    break
+                body += piece
+            if error is None and len(body) < int(answer_headers.get("Content-Length", len(body))):
+                error = "incomplete"
+    except (ConnectionError, ssl.SSLError) as broken:
+        return None, {}, body, type(broken).__name__
+    except socket.timeout:
+        error = "timeout"
+        status, answer_headers = locals().get("status"), locals().get("answer_headers", {})
+    finally:
+        connection.close()
+    return status, answer_headers, body, error
 
 
 class VendorServerTest(unittest.TestCase):
@@ -110,6 +148,128 @@ class VendorServerTest(unittest.TestCase):
             self.assertEqual(sent["/cut"], 30000)
             slow = sim.requests_for("/slow")[0]
             self.assertEqual(slow["fault"], "slow")
+
+    def test_ranges_validators_cuts_stalls_and_statuses(self):
+        """Each case: a route, then its requests in order: (method, request headers, expected
+        status, expected body as a slice of the file or None for none, expected error).
+        "{etag}" and "{modified}" in a header stand for the first answer's validators."""
+        n = BODY_SIZE // 3
+        whole = slice(0, BODY_SIZE)
+        tail = slice(n, BODY_SIZE)
+        get = lambda headers=None, status=200, body=whole, error=None: (
+            "GET", headers or {}, status, body, error)
+        cases = [
+            ("plain, with validators", {}, [get()]),
+            ("range from N", {}, [get({"Range": "bytes=%d-" % n}, 206, tail)]),
+            ("range with the first answer's ETag", {},
+             [get(), get({"Range": "bytes=%d-" % n, "If-Range": "{etag}"}, 206, tail)]),
+            ("range with the first answer's date", {"validators": "last_modified"},
+             [get(), get({"Range": "bytes=%d-" % n, "If-Range": "{modified}"}, 206, tail)]),
+            ("stale If-Range: the whole file", {},
+             [get({"Range": "bytes=%d-" % n, "If-Range": '"not-the-one"'})]),
+            ("weak If-Range never matches", {},
+             [get(), get({"Range": "bytes=%d-" % n, "If-Range": "W/{etag}"})]),
+            ("closed range", {}, [get({"Range": "bytes=10-19"}, 206, slice(10, 20))]),
+            ("last bytes", {}, [get({"Range": "bytes=-100"}, 206, slice(BODY_SIZE - 100, None))]),
+            ("past the end", {}, [get({"Range": "bytes=%d-" % BODY_SIZE}, 416, None)]),
+            ("ranges ignored", {"ignore_ranges": True},
+             [get(), get({"Range": "bytes=%d-" % n, "If-Range": "{etag}"})]),
+            ("file changed between requests", {"change_validator": True},
+             [get(), get({"Range": "bytes=%d-" % n, "If-Range": "{etag}"})]),
+            ("no validators", {"validators": "none"}, [get()]),
+            ("cut on the first request only", {"cut_after": 30000, "cut_requests": 1},
+             [get(body=slice(0, 30000), error="incomplete"),
+              get({"Range": "bytes=30000-", "If-Range": "{etag}"}, 206, slice(30000, None))]),
+            ("cut on every request", {"fault": "cut", "cut_after": 20000},
+             [get(body=slice(0, 20000), error="incomplete"),
+              get({"Range": "bytes=20000-"}, 206, slice(20000, 40000), "incomplete")]),
+            ("stall once, then on", {"stall_after": 40000, "stall_seconds": 1,
+                                     "stall_requests": 1}, [get(), get()]),
+            ("stall before the headers", {"stall_before_headers": True, "stall_seconds": 1,
+                                          "stall_requests": 1}, [get()]),
+            ("stall past the client's patience", {"stall_after": 40000, "stall_seconds": 4},
+             [get(body=slice(0, 40000), error="timeout")]),
+            ("status twice, then 200", {"status": 503, "status_requests": 2},
+             [get(status=503), get(status=503), get()]),
+            ("any status", {"status": 418}, [get(status=418)]),
+            ("HEAD has its own status", {"head_status": 404},
+             [("HEAD", {}, 404, None, None), get()]),
+        ]
+        context = ssl.create_default_context(cafile=os.path.join(self.pki_dir, "root-ca.crt"))
+        routes = {"/r%d" % i: dict(route, body_file=self.blob) for i, (_, route, _) in enumerate(cases)}
+        with open(self.blob, "rb") as f:
+            blob = f.read()
+
+        def content_range(range_header):
+            first, _, last = range_header[len("bytes="):].partition("-")
+            if not first:
+                return "bytes %d-%d/%d" % (BODY_SIZE - int(last), BODY_SIZE - 1, BODY_SIZE)
+            return "bytes %s-%d/%d" % (first, int(last) if last else BODY_SIZE - 1, BODY_SIZE)
+
+        with VendorSim(self.pki_dir, routes) as sim:
+            for i, (name, route, requests) in enumerate(cases):
+                with self.subTest(name):
+                    path = "/r%d" % i
+                    answers = []
+                    for method, headers, status, body, error in requests:
+                        if answers:
+                            headers = {k: v.format(etag=answers[0].get("ETag", ""),
+                                                   modified=answers[0].get("Last-Modified", ""))
+                                       for k, v in headers.items()}
+                        got_status, got_headers, got_body, got_error = fetch(
+                            sim, context, method, path, headers, 2 if error == "timeout" else 30)
+                        answers.append(got_headers)
+                        self.assertEqual((got_status, got_error), (status, error))
+                        self.assertEqual(got_body, blob[body] if body else b"")
+                        if status == 206:
+                            self.assertEqual(got_headers["Content-Range"],
+                                             content_range(headers["Range"]))
+                        if status == 416:
+                            self.assertEqual(got_headers["Content-Range"], "bytes */%d" % BODY_SIZE)
+                        validators = route.get("validators", "both")
+                        if status in (200, 206):
+                            self.assertEqual("ETag" in got_headers, validators in ("both", "etag"))
+                            self.assertEqual("Last-Modified" in got_headers,
+                                             validators in ("both", "last_modified"))
+                            self.assertEqual(got_headers.get("Accept-Ranges"),
+                                             None if route.get("ignore_ranges") else "bytes")
+                        else:
+                            self.assertNotIn("ETag", got_headers)
+                    if route.get("change_validator"):
+                        self.assertNotEqual(answers[0]["ETag"], answers[1]["ETag"])
+                        self.assertNotEqual(answers[0]["Last-Modified"], answers[1]["Last-Modified"])
+
+                    # The log (a stalled answer is logged when it ends): each request's Range
+                    # and If-Range as sent, its index, the status, Content-Range and bytes sent.
+                    deadline = time.monotonic() + 15
+                    log = sim.requests_for(path)
+                    while len(log) < len(requests) and time.monotonic() < deadline:
+                        time.sleep(0.1)
+                        log = sim.requests_for(path)
+                    self.assertEqual(len(log), len(requests))
+                    gets = 0
+                    for record, (method, headers, status, body, error) in zip(log, requests):
+                        self.assertEqual((record["method"], record["status"]), (method, status))
+                        self.assertEqual(record["index"], gets)
+                        gets += method == "GET"
+                        for header in ("Range", "If-Range"):
+                            self.assertEqual(record["headers"].get(header) is None,
+                                             header not in headers)
+                        if "If-Range" in headers and "{" not in headers["If-Range"]:
+                            self.assertEqual(record["headers"]["If-Range"], headers["If-Range"])
+                        self.assertEqual(record["sent"], len(blob[body]) if body else 0)
+                        self.assertEqual(record.get("content_range"),
+                                         content_range(headers["Range"]) if status == 206 else None)
+                        self.assertEqual(bool(record.get("cut")), error == "incomplete")
+                    stalled = [r.get("stalled") for r in log]
+                    if "stall_after" in route or route.get("stall_before_headers"):
+                        self.assertEqual(stalled[0], route.get("stall_seconds", 3600))
+                        self.assertEqual(stalled[1:], [None] * (len(stalled) - 1))
+                    else:
+                        self.assertEqual(stalled, [None] * len(stalled))
+                    if "If-Range" in requests[-1][1] and "{" in requests[-1][1]["If-Range"]:
+                        self.assertEqual(log[-1]["headers"]["If-Range"].removeprefix("W/"),
+                                         answers[0].get("ETag") or answers[0]["Last-Modified"])
 
     def test_certificate_names_localhost_only(self):
         with VendorSim(self.pki_dir, {"/x": {"body": "x"}}) as sim:

@@ -3,7 +3,8 @@
 // JSON-lines file. The trace goes out through OutputDebugStringW as usual; tests capture it
 // with tracecap.
 //
-//   pipeline_probe fetch <out>                  FetchJsonThread and the DownloadThread it starts
+//   pipeline_probe fetch <out>                  StartPipeline: FetchJsonThread and the
+//                                               DownloadThread it starts, until the run ends
 //   pipeline_probe download <url> <out>         DownloadThread alone
 //   pipeline_probe install <url> <params file> [<swap>] <out>
 //                                               DownloadThread, then StartFullSetup with the
@@ -14,9 +15,14 @@
 //                                               program of the user could do after the check.
 //   pipeline_probe --record-pauses <mode> ...   the pauses are recorded instead of waited,
 //                                               in their place among the posts
+//   pipeline_probe --exit-at-progress N <mode> ...
+//                                               the process ends (ExitProcess 0) as soon as a
+//                                               progress of N or more arrives, as the program
+//                                               does when the user closes it mid-download
 //
 // Lines: {"progress":N} {"complete":"<path>"} {"pause":ms} {"exit":N} {"swapped":B}
-//        {"copy_writable":B} {"launched":"<path>"}
+//        {"copy_writable":B} {"launched":"<path>"} {"stage":N} {"bytes":[KiB,total KiB]}
+//        {"failed":[kind,status],"running":B} (running: IsPipelineRunning as the post arrives)
 #include <windows.h>
 
 #include "common/utf8.h"
@@ -60,6 +66,7 @@ std::wstring ReadUtf8File(const wchar_t* path) {
 }
 
 FILE* g_out = nullptr;
+int g_exitAtProgress = -1;  // none
 
 void Line(const std::string& json) {
   std::fputs(json.c_str(), g_out);
@@ -108,20 +115,36 @@ class RecordingStandIn : public standin::Listener {
  public:
   void OnProgress(int percent) override {
     Line("{\"progress\":" + std::to_string(percent) + "}");
+    if (g_exitAtProgress >= 0 && percent >= g_exitAtProgress) {
+      Line("{\"exited\":" + std::to_string(percent) + "}");
+      std::fclose(g_out);
+      ExitProcess(0);
+    }
   }
   void OnDownloadComplete(const ph::LaunchPayload& payload) override {
     Line("{\"complete\":" + fullsetup::JsonQuote(ph::WideToUtf8(payload.path)) + "}");
     if (g_install.active) Launch(payload);
   }
   bool OnOtherMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_PIPELINE_FAILED) {
-      Line("{\"failed\":" + std::to_string(static_cast<unsigned>(wParam)) + ",\"detail\":" +
-           std::to_string(static_cast<long long>(lParam)) + "}");
-      return true;
+    const std::string w = std::to_string(static_cast<unsigned>(wParam));
+    const std::string l = std::to_string(static_cast<unsigned>(lParam));
+    switch (message) {
+      case kPauseRecorded:
+        Line("{\"pause\":" + w + "}");
+        return true;
+      case WM_PIPELINE_STAGE:
+        Line("{\"stage\":" + w + "}");
+        return true;
+      case WM_DOWNLOAD_BYTES:
+        Line("{\"bytes\":[" + w + "," + l + "]}");
+        return true;
+      case WM_PIPELINE_FAILED:
+        Line("{\"failed\":[" + w + "," + l + "],\"running\":" + JsonBool(ph::IsPipelineRunning()) +
+             "}");
+        return true;
+      default:
+        return false;
     }
-    if (message != kPauseRecorded) return false;
-    Line("{\"pause\":" + std::to_string(static_cast<unsigned>(wParam)) + "}");
-    return true;
   }
 };
 
@@ -178,10 +201,19 @@ void WaitForDownloadThread() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  const bool recordPauses = argc > 1 && std::wstring(argv[1]) == L"--record-pauses";
-  if (recordPauses) {
-    --argc;
-    ++argv;
+  bool recordPauses = false;
+  for (;;) {
+    if (argc > 1 && std::wstring(argv[1]) == L"--record-pauses") {
+      recordPauses = true;
+      --argc;
+      ++argv;
+    } else if (argc > 2 && std::wstring(argv[1]) == L"--exit-at-progress") {
+      g_exitAtProgress = _wtoi(argv[2]);
+      argc -= 2;
+      argv += 2;
+    } else {
+      break;
+    }
   }
   if (argc < 3) return 2;
   const std::wstring mode = argv[1];
@@ -196,9 +228,15 @@ int wmain(int argc, wchar_t** argv) {
   std::optional<ph::ScopedClock> recording;
   if (recordPauses) recording.emplace(recorder);
   if (mode == L"fetch") {
-    const DWORD code = standin::RunPumping(ph::FetchJsonThread, window, kPipelineTimeoutMs);
+    // As the wizard starts a run, so that the run's flag is the real one.
+    const bool started = ph::StartPipeline(window);
+    const DWORD start = GetTickCount();
+    while (ph::IsPipelineRunning() && GetTickCount() - start < kPipelineTimeoutMs) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      standin::PumpPending();
+    }
     WaitForDownloadThread();
-    Line("{\"exit\":" + std::to_string(code) + "}");
+    Line("{\"exit\":" + std::string(started ? "0" : "1") + "}");
   } else if (mode == L"download" && argc == 4) {
     auto* request = new ph::DownloadRequest;
     request->window = window;

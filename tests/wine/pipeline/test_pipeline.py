@@ -122,6 +122,10 @@ def completions(records):
     return [r["complete"] for r in records if "complete" in r]
 
 
+def failures(records):
+    return [r["failed"] for r in records if "failed" in r]
+
+
 def exit_code(records):
     return [r["exit"] for r in records if "exit" in r][0]
 
@@ -284,12 +288,15 @@ class ManifestTest(PipelineCase):
                 self.assertNotIn(FALLBACK_PATH, [r["path"] for r in requests])
 
     def test_unreachable_server_falls_back(self):
-        # Nothing listens on the port: the manifest and then the fallback both fail to open.
-        trace, records = run_probe("fetch")
+        # Nothing listens on the port: the manifest and then the fallback both fail to open;
+        # the size query is tried three more times before the failure is posted.
+        trace, records = run_probe("--record-pauses", "fetch")
         self.assertEqual(trace, ["FetchVersionJson: InternetOpenUrl failed.", FALLBACK_LINE]
                          + download_lines(FALLBACK, "pixelharbour-1.2.0.1-official-setup.exe")
+                         + ["DownloadThread: HEAD attempt %d of 4." % n for n in (2, 3, 4)]
                          + ["DownloadThread: HEAD request failed."])
-        self.assertEqual(records, [{"exit": 0}])
+        self.assertEqual(records, [{"stage": 1}, {"pause": 1000}, {"pause": 2000}, {"pause": 4000},
+                                   {"failed": [1, 0], "running": False}, {"exit": 0}])
 
 
 class DownloadTest(PipelineCase):
@@ -321,28 +328,56 @@ class DownloadTest(PipelineCase):
     def test_faulty_transfers(self):
         size = self.size("good")
         good = self.files["good"]
+        url = HOST + "/dl/good.exe"
+        sized = download_lines(url, "good.exe", size)
         cases = [
-            # name, route, remote size traced, handed on
+            # name, route, trace after the size, failure posted, cache file left
             ("announces more than it sends", {"body_file": good, "fault": "wrong_length"},
-             size + 4096, False),
+             download_lines(url, "good.exe", size + 4096)[2:] + [
+                 "DownloadThread: Transfer broken after %d bytes." % size,
+                 "DownloadThread: Attempt 2 of 4.", "DownloadThread: Resuming at %d bytes." % size,
+                 "DownloadThread: HTTP status 416."], [2, 416], False),
             # WinINet stops at Content-Length, so the extra bytes never reach the file.
             ("sends more than it announces", {"body_file": good, "fault": "extra_bytes"},
-             size, True),
-            ("cut connection", {"body_file": good, "fault": "cut"}, size, False),
+             sized[2:], None, True),
+            # What arrived stays for the next run (the lines: below).
+            ("cut connection, every time", {"body_file": good, "fault": "cut"}, None, [9, 0],
+             True),
         ]
-        for name, route, traced, handed_on in cases:
+        for name, route, lines, failed, kept in cases:
             with self.subTest(name):
                 clear_cache()
-                trace, records, requests = self.download({"/dl/good.exe": route},
-                                                         HOST + "/dl/good.exe")
-                self.assertEqual(trace, download_lines(HOST + "/dl/good.exe", "good.exe", traced))
-                self.assertEqual(requests, [("HEAD", "/dl/good.exe"), ("GET", "/dl/good.exe")])
+                trace, records, requests = self.download(
+                    {"/dl/good.exe": route}, url, record_pauses=True,
+                    exit_expected=1 if failed and failed[0] == 2 else 0)
+                if lines is None:
+                    lines = sized[2:] + self.cut_lines(trace[3:], size)
+                self.assertEqual(trace, download_lines(url, "good.exe") + lines)
+                self.assertEqual(requests[:2], [("HEAD", "/dl/good.exe"), ("GET", "/dl/good.exe")])
                 values = progress(records)
-                self.assertEqual(values, sorted(values))
-                self.assertEqual(len(completions(records)), 1 if handed_on else 0)
-                self.assertEqual(os.path.exists(self.cached("good.exe")), handed_on)
-                if not handed_on:
-                    self.assertLess(values[-1], 50)
+                self.assertTrue(all(0 <= v <= 50 for v in values), values)
+                self.assertEqual(len(completions(records)), 0 if failed else 1)
+                self.assertEqual(failures(records), [failed] if failed else [])
+                self.assertEqual(os.path.exists(self.cached("good.exe")), kept)
+
+    def cut_lines(self, trace, size):
+        """The lines of four attempts each cut at half of what they are sent. Wine's WinINet may
+        drop the last partial block when the connection is reset, so each break is taken from
+        the trace and checked to lie within a block below the cut."""
+        lines = []
+        received = 0
+        for attempt in range(1, 5):
+            if attempt > 1:
+                lines += ["DownloadThread: Attempt %d of 4." % attempt,
+                          "DownloadThread: Resuming at %d bytes." % received]
+            cut = received + (size - received) // 2
+            broken = trace[len(lines)] if len(trace) > len(lines) else ""
+            got = int(broken.rsplit(" ", 2)[1]) if broken.startswith(
+                "DownloadThread: Transfer broken after ") else -1
+            self.assertTrue(cut - 4096 < got <= cut, (broken, cut))
+            received = got
+            lines.append("DownloadThread: Transfer broken after %d bytes." % received)
+        return lines
 
     def test_no_content_length_posts_zero_and_trusts_the_signature(self):
         for which, handed_on in (("good", True), ("unsigned", False)):
@@ -392,7 +427,8 @@ class DownloadTest(PipelineCase):
         path = completions(records)
         self.assertEqual(len(path), 1)
         self.assertRegex(path[0], LAUNCH_COPY % "good")  # each run's copy has a folder of its own
-        self.assertEqual(records, paced + [{"complete": path[0]}, {"exit": 0}])
+        self.assertEqual(records, [{"stage": 1}] + paced +
+                         [{"stage": 3}, {"complete": path[0]}, {"exit": 0}])
 
     def test_reuse_table(self):
         """Only the very file this program verified earlier is reused; any other file of the
@@ -457,23 +493,22 @@ class DownloadTest(PipelineCase):
     def test_addresses_that_give_up(self):
         good = {"body_file": self.files["good"]}
         cases = [
-            ("bare file name", "setup.exe", "default_file.exe", None,
-             "DownloadThread: InternetCrackUrl failed.", []),
+            # name, address, file name, lines after the first two, requests, failure, exit code
+            ("bare file name", "setup.exe", "default_file.exe",
+             ["DownloadThread: InternetCrackUrl failed."], [], [9, 0], 1),
         ]
-        for name, url, file_name, size, last, expected_requests in cases:
+        for name, url, file_name, lines, expected_requests, failed, code in cases:
             with self.subTest(name):
                 clear_cache()
                 trace, records, requests = self.download({"/dl/good.exe": good}, url,
-                                                         exit_expected=1)
-                self.assertEqual(trace[:2], download_lines(url, file_name))
-                if size is not None:
-                    self.assertEqual(trace[2], "DownloadThread: Remote file size = %d bytes." % size)
-                self.assertEqual(trace[-1], last)
-                self.assertEqual(len(trace), 4 if len(expected_requests) else 3)
+                                                         exit_expected=code)
+                self.assertEqual(trace, download_lines(url, file_name) + lines)
                 self.assertEqual(requests, expected_requests)
-                self.assertEqual(records, [{"exit": 1}])
-                # The cache folders were made before the address was split.
+                self.assertEqual(records, [{"stage": 1}, {"failed": failed, "running": False},
+                                           {"exit": code}])
+                # The cache folders were made before the address was split; nothing in them.
                 self.assertEqual(len(cache_dirs()), 1)
+                self.assertEqual(os.listdir(cache_dirs()[0]), [])
 
     def test_file_names_that_are_not_plain(self):
         """The name taken from the address must name one plain file: anything else gives up
@@ -502,7 +537,7 @@ class DownloadTest(PipelineCase):
                 if is_refused:
                     self.assertEqual(trace, download_lines(url, name) + [refused])
                     self.assertEqual(requests, [])
-                    self.assertEqual(records, [{"failed": bad_file_name, "detail": 0},
+                    self.assertEqual(records, [{"failed": [bad_file_name, 0], "running": False},
                                                {"exit": 1}])
                     self.assertEqual([os.listdir(d) for d in cache_dirs()], [[]] * len(cache_dirs()))
                 else:
@@ -513,7 +548,7 @@ class DownloadTest(PipelineCase):
     def test_empty_address(self):
         trace, records = run_probe("download", "")
         self.assertEqual(trace, ["DownloadThread: Download URL is empty."])
-        self.assertEqual(records, [{"exit": 1}])
+        self.assertEqual(records, [{"failed": [9, 0], "running": False}, {"exit": 1}])
 
 
 class CacheRedirectionTest(PipelineCase):
@@ -556,7 +591,8 @@ class CacheRedirectionTest(PipelineCase):
                         trace, records = run_probe("download", url)
                         gets = [r for r in program_requests(sim) if r.get("method") == "GET"]
                     self.assertEqual(trace, expected)
-                    self.assertEqual(records, [{"exit": 1}])
+                    self.assertEqual(records, ([{"stage": 1}] if name.startswith("file") else []) +
+                                     [{"failed": [8, 0], "running": False}, {"exit": 1}])
                     self.assertEqual(gets, [])
                     after = sorted(os.path.relpath(os.path.join(d, n), outside)
                                    for d, _, names in os.walk(outside) for n in names)
@@ -751,8 +787,7 @@ class RedirectTest(PipelineCase):
                     self.assertEqual(len(completions(records)), 1)
                 else:
                     http_status = 2  # PipelineFailure::kHttpStatus
-                    self.assertEqual(records, [{"failed": http_status, "detail": status},
-                                               {"exit": 1}])
+                    self.assertEqual(failures(records), [[http_status, status]])
 
 
 def sha256_of(path):
@@ -801,7 +836,8 @@ class ManifestDigestTest(PipelineCase):
                 if setup is None:
                     self.assertEqual(requests, [("GET", MANIFEST)])
                     untrusted = 4  # PipelineFailure::kUntrusted
-                    self.assertEqual(records, [{"failed": untrusted, "detail": 0}, {"exit": 0}])
+                    self.assertEqual(records, [{"failed": [untrusted, 0], "running": False},
+                                               {"exit": 0}])
                 else:
                     self.assertEqual(requests, [("GET", MANIFEST), ("HEAD", "/dl/good.exe"),
                                                 ("GET", "/dl/good.exe")])
