@@ -58,6 +58,8 @@ constexpr LONG kStatusProcedureNotFound = static_cast<LONG>(0xC000007AL);
   X(LoadSystemLibrary, L"crypt32.dll", CertGetNameStringW, 0)                                  \
   X(LoadSystemLibrary, L"crypt32.dll", CryptEncodeObjectEx, FALSE)                             \
   X(LoadSystemLibrary, L"crypt32.dll", CryptHashCertificate2, FALSE)                          \
+  X(LoadSystemLibrary, L"crypt32.dll", CertGetCertificateChain, FALSE)                         \
+  X(LoadSystemLibrary, L"crypt32.dll", CertFreeCertificateChain, void())                       \
   X(LoadSystemLibrary, L"shell32.dll", ShellExecuteW, reinterpret_cast<HINSTANCE>(SE_ERR_DLLNOTFOUND)) \
   X(LoadSystemLibrary, L"shell32.dll", SHGetFolderPathW, HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)) \
   X(LoadSystemLibrary, L"shell32.dll", SHGetSpecialFolderPathW, FALSE)                         \

@@ -1,10 +1,11 @@
 // Owners for the system's handles (the kernel's, the registry's, the shell's, WinINet's,
-// CryptoAPI's): each closes its handle exactly once. The UI kit keeps the owners of its GDI and
-// window handles in kit/win32/handles.h, so that it stands alone.
+// CryptoAPI's and Crypt32's): each closes its handle exactly once. The UI kit keeps the owners
+// of its GDI and window handles in kit/win32/handles.h, so that it stands alone.
 #pragma once
 
 #include <windows.h>
 #include <objbase.h>
+#include <wincrypt.h>
 #include <wininet.h>
 
 #include "common/system_functions.h"
@@ -73,5 +74,11 @@ struct PrivateNamespaceTraits : NullIsInvalid<HANDLE> {
   static void Close(Handle h) { sys::ClosePrivateNamespace(h, 0); }
 };
 using PrivateNamespace = UniqueHandle<PrivateNamespaceTraits>;
+
+// Crypt32's certificate chains.
+struct CertificateChainTraits : NullIsInvalid<PCCERT_CHAIN_CONTEXT> {
+  static void Close(Handle h) { sys::CertFreeCertificateChain(h); }
+};
+using CertificateChain = UniqueHandle<CertificateChainTraits>;
 
 }  // namespace ph

@@ -23,6 +23,22 @@ HMODULE LoadSystemLibrary(const wchar_t* fileName) {
   return ::LoadLibraryW(path.c_str());
 }
 
+void LoadNetworkLibraries() {
+  // What Wine's and Windows' WinINet, Schannel, WinVerifyTrust and the revocation check load
+  // on their first use.
+  static const bool loaded = [] {
+    for (const wchar_t* name :
+         {L"crypt32.dll", L"wintrust.dll", L"cryptnet.dll", L"msasn1.dll", L"bcrypt.dll",
+          L"ncrypt.dll", L"rsaenh.dll", L"dssenh.dll", L"secur32.dll", L"sspicli.dll",
+          L"schannel.dll", L"imagehlp.dll", L"mpr.dll", L"iphlpapi.dll", L"dnsapi.dll",
+          L"nsi.dll", L"ws2_32.dll", L"mswsock.dll", L"wininet.dll"}) {
+      LoadSystemLibrary(name);
+    }
+    return true;
+  }();
+  static_cast<void>(loaded);
+}
+
 HMODULE MappedSystemLibrary(const wchar_t* fileName) { return ::GetModuleHandleW(fileName); }
 
 std::optional<WindowsVersion> RealWindowsVersion() {

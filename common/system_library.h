@@ -14,6 +14,13 @@ namespace ph {
 // process, as a statically imported one would.
 HMODULE LoadSystemLibrary(const wchar_t* fileName);
 
+// Loads, from the system folder, the DLLs that WinINet's TLS and the signature check load by
+// themselves on first use (crypt32, wintrust, cryptnet, the TLS and crypto providers...), so
+// that none of them is ever looked for beside the program: once a DLL is loaded, a later load
+// by name takes the loaded one. Called by the pipeline's worker before its first connection
+// (start-up does not wait for them); later calls do nothing.
+void LoadNetworkLibraries();
+
 // A system DLL that Windows maps into every process before its first instruction (ntdll.dll,
 // kernel32.dll): it is taken as mapped, not loaded again.
 HMODULE MappedSystemLibrary(const wchar_t* fileName);

@@ -19,6 +19,7 @@ constexpr std::size_t kStagedBytes = 32 * 1024;
 constexpr DWORD kCopyBlockBytes = 64 * 1024;
 
 constexpr int kNameAttempts = 4;
+constexpr std::size_t kListingBytes = 16 * 1024;
 
 std::wstring WithSeparator(std::wstring folder) {
   if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
@@ -68,22 +69,40 @@ std::vector<std::wstring> EntriesOf(const std::wstring& pattern, bool folders) {
   return names;
 }
 
-// `folder` with its trailing separator; true when it is gone.
-bool RemoveNow(const std::wstring& folder, const std::wstring& expectedFinal) {
-  // Wine's folder listing does not share deletion: the folder is listed through a handle
-  // without DELETE access and deleted through another.
-  {
-    const FileHandle listed = OpenFolderNoFollow(folder, 0, kShareAll);
-    if (!IsPlainFolderAt(folder, listed.get(), expectedFinal)) return false;
-    for (const std::wstring& name : EntriesOf(folder + L"*", false)) {
-      const CheckedFile entry =
-          OpenDirectlyInside(folder, expectedFinal, name, DELETE, kShareAll, OPEN_EXISTING);
-      if (entry.placement == Placement::kInside) DeleteThrough(entry.file.get());
+// The plain files directly inside the folder, read through its own handle.
+std::vector<std::wstring> FilesIn(HANDLE folder) {
+  std::vector<std::wstring> names;
+  alignas(LONGLONG) std::array<BYTE, kListingBytes> buffer;
+  FILE_INFO_BY_HANDLE_CLASS listing = FileFullDirectoryRestartInfo;
+  while (GetFileInformationByHandleEx(folder, listing, buffer.data(),
+                                      static_cast<DWORD>(buffer.size()))) {
+    listing = FileFullDirectoryInfo;
+    for (const BYTE* at = buffer.data();;) {
+      const auto* const entry = reinterpret_cast<const FILE_FULL_DIR_INFO*>(at);
+      if (!(entry->FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        names.emplace_back(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+      }
+      if (entry->NextEntryOffset == 0) break;
+      at += entry->NextEntryOffset;
     }
   }
+  return names;
+}
+
+// `folder` with its trailing separator; true when it is gone.
+bool RemoveNow(const std::wstring& folder, const std::wstring& expectedFinal) {
+  // One handle from the listing to the folder's own removal, held without FILE_SHARE_DELETE as
+  // the cache folder is held: nobody can rename the folder or swap it for a link meanwhile.
+  const FileHandle held =
+      OpenFolderNoFollow(folder, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (!IsPlainFolderAt(folder, held.get(), expectedFinal)) return false;
+  for (const std::wstring& name : FilesIn(held.get())) {
+    const CheckedFile entry =
+        OpenDirectlyInside(folder, expectedFinal, name, DELETE, kShareAll, OPEN_EXISTING);
+    if (entry.placement == Placement::kInside) DeleteThrough(entry.file.get());
+  }
   // Fails while anything is left inside (a program still running from it, say).
-  const FileHandle removed = OpenFolderNoFollow(folder, DELETE, kShareAll);
-  return IsPlainFolderAt(folder, removed.get(), expectedFinal) && DeleteThrough(removed.get());
+  return DeleteThrough(held.get());
 }
 
 }  // namespace
@@ -221,13 +240,14 @@ bool LaunchCopy::CopyFrom(HANDLE source, Sha256Hasher& hash) {
   }
 }
 
-bool LaunchCopy::SealAndVerify() {
+bool LaunchCopy::SealAndVerify(const std::optional<Sha256Digest>& expectedDigest,
+                               const std::optional<Sha256Digest>& writtenDigest) {
   if (!Flush()) return false;
   m_writer.reset();
   // DELETE so that a copy that fails is removed through this same handle.
   m_sealed.reset(CreateFileW(m_path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  return m_sealed && IsTrustedSetup(m_sealed.get(), m_path);
+  return m_sealed && IsTrustedSetup(m_sealed.get(), m_path, expectedDigest, writtenDigest);
 }
 
 std::unique_ptr<LaunchPayload> LaunchCopy::HandOver() {

@@ -72,8 +72,10 @@ class LaunchCopy {
   bool CopyFrom(HANDLE source, Sha256Hasher& hash);
 
   // Ends the writing, opens the copy for reading with writers shut out and verifies it through
-  // that handle: the one signature check of the run.
-  bool SealAndVerify();
+  // that handle: the one check of the run, digest (when the manifest names one) and signature.
+  // `writtenDigest` is the SHA-256 of the bytes written to the copy, taken as they passed.
+  bool SealAndVerify(const std::optional<Sha256Digest>& expectedDigest,
+                     const std::optional<Sha256Digest>& writtenDigest);
 
   // The verified copy for the wizard. The system removes the folder at the next restart if no
   // later run has removed it before.

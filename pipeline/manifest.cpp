@@ -6,6 +6,7 @@
 
 #include "common/system_functions.h"
 #include "common/system_handles.h"
+#include "common/system_library.h"
 #include "common/trace.h"
 #include "pipeline/hand_off.h"
 #include "pipeline/manifest_rules.h"
@@ -37,7 +38,8 @@ bool IsPipelineRunning() { return g_pipelineRunning; }
 
 void EndPipelineRun() { g_pipelineRunning = false; }
 
-std::wstring FetchVersionJson() {
+std::wstring FetchVersionJson(DigestReading& digest) {
+  digest = DigestReading();
   BoundedBody body;
   {
     InternetHandle root(sys::InternetOpenW(L"VersionFetcher", INTERNET_OPEN_TYPE_PRECONFIG,
@@ -46,16 +48,16 @@ std::wstring FetchVersionJson() {
       TraceText(L"FetchVersionJson: InternetOpen failed.\n");
       return std::wstring();
     }
-    InternetHandle manifest(sys::InternetOpenUrlW(root.get(), ManifestAddress().c_str(), nullptr,
-                                                  0, INTERNET_FLAG_RELOAD, 0));
-    if (!manifest) {
+    const AddressRequest manifest =
+        OpenAddress(root.get(), ManifestAddress(), L"GET", std::wstring(), INTERNET_FLAG_RELOAD);
+    if (manifest.failure != AddressRequest::Failure::kNone) {
       TraceText(L"FetchVersionJson: InternetOpenUrl failed.\n");
       return std::wstring();
     }
     // Whatever the status, the body is searched; a failed read ends it like its end does.
     std::array<char, kReadBufferBytes> buffer;
     DWORD read = 0;
-    while (sys::InternetReadFile(manifest.get(), buffer.data(), kReadChunkBytes, &read) &&
+    while (sys::InternetReadFile(manifest.request.get(), buffer.data(), kReadChunkBytes, &read) &&
            read > 0) {
       if (!body.Append(buffer.data(), read)) break;
     }
@@ -81,6 +83,13 @@ std::wstring FetchVersionJson() {
   }
   const std::wstring address = WidenAddressBytes(reading.value);
   TraceFormat(kParsedLineChars, L"FetchVersionJson: Parsed download_url = %s\n", address.c_str());
+  digest = ReadSha256Member(body.bytes());
+  if (digest.member == DigestMember::kFound) {
+    TraceFormat(kParsedLineChars, L"FetchVersionJson: Parsed sha256 = %s\n",
+                DigestHex(digest.digest).c_str());
+  } else if (digest.member == DigestMember::kMalformed) {
+    TraceText(L"FetchVersionJson: sha256 is not 64 hex digits.\n");
+  }
   return address;
 }
 
@@ -91,14 +100,26 @@ DWORD WINAPI FetchJsonThread(LPVOID parameter) {
     EndPipelineRun();
     return 1;
   }
-  std::wstring address = FetchVersionJson();
+  // Before the first connection, on the worker: nothing TLS or the check needs is then ever
+  // looked for beside the program.
+  LoadNetworkLibraries();
+  DigestReading digest;
+  std::wstring address = FetchVersionJson(digest);
   if (address.empty()) {
     TraceText(L"FetchJsonThread: Failed to fetch download URL, using fallback.\n");
     address = FallbackDownloadAddress();
+    digest = DigestReading();
+  } else if (digest.member == DigestMember::kMalformed) {
+    // The vendor meant to name the one setup to accept: nothing is started unchecked.
+    TraceText(L"FetchJsonThread: The manifest's sha256 is malformed, giving up.\n");
+    EndPipelineRun();
+    PostFailure(window, PipelineFailure::kUntrusted, 0);
+    return 0;
   }
   auto request = std::make_unique<DownloadRequest>();
   request->window = window;
   request->url = address;
+  if (digest.member == DigestMember::kFound) request->sha256 = digest.digest;
   // The download worker is never waited for: its handle is closed once it is started.
   const KernelHandle thread(CreateThread(nullptr, 0, DownloadThread, request.get(), 0, nullptr));
   if (!thread) {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "pipeline/manifest_rules.h"
+
 namespace ph {
 
 // Starts a run of the pipeline for the wizard window: FetchJsonThread, never waited for. False
@@ -23,7 +25,8 @@ void EndPipelineRun();
 // Thread routine; the parameter is the wizard window's handle. Exit code 1 when it is null.
 DWORD WINAPI FetchJsonThread(LPVOID window);
 
-// Fetches and reads the manifest; the download address, or empty on any failure.
-std::wstring FetchVersionJson();
+// Fetches and reads the manifest; the download address, or empty on any failure. With an
+// address, `digest` tells whether the manifest names the setup's SHA-256 (and which).
+std::wstring FetchVersionJson(DigestReading& digest);
 
 }  // namespace ph

@@ -1,12 +1,52 @@
 #include "pipeline/manifest_rules.h"
 
+#include <algorithm>
+#include <tuple>
+
 #include "common/build_settings.h"
 
 namespace ph {
 
 namespace {
+
 constexpr std::string_view kKey = "\"download_url\":";
+
+wchar_t ToUpperAscii(wchar_t c) { return c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c; }
+
+bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](wchar_t x, wchar_t y) { return ToUpperAscii(x) == ToUpperAscii(y); });
 }
+
+// Windows takes a device name for the part before the first dot, blanks before the dot dropped.
+bool IsDeviceName(std::wstring_view name) {
+  std::wstring_view stem = name.substr(0, std::min(name.find(L'.'), name.size()));
+  while (!stem.empty() && stem.back() == L' ') stem.remove_suffix(1);
+  for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL"}) {
+    if (EqualsIgnoringCase(stem, device)) return true;
+  }
+  if (stem.size() != 4) return false;
+  const bool port = EqualsIgnoringCase(stem.substr(0, 3), L"COM") ||
+                    EqualsIgnoringCase(stem.substr(0, 3), L"LPT");
+  const wchar_t digit = stem[3];
+  // Windows counts the superscript digits ¹ ² ³ as digits here.
+  return port && ((digit >= L'1' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' ||
+                  digit == L'\u00B3');
+}
+
+bool IsReservedCharacter(wchar_t c) {
+  return c < 0x20 || std::wstring_view(L"<>:\"/\\|?*").find(c) != std::wstring_view::npos;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
 
 std::wstring ManifestAddress() {
   return std::wstring(L"https://") + settings::kServer + L"/pixelharbour_version.json";
@@ -72,6 +112,45 @@ std::wstring FileNameFromAddress(const std::wstring& address) {
   const std::size_t separator = address.find_last_of(L"/\\");
   if (separator == std::wstring::npos) return L"default_file.exe";
   return address.substr(separator + 1);
+}
+
+bool IsPlainFileName(std::wstring_view name) {
+  if (name.empty() || name.size() > kMaxFileNameLength) return false;
+  if (std::any_of(name.begin(), name.end(), IsReservedCharacter)) return false;
+  if (name.back() == L'.' || name.back() == L' ') return false;
+  return !IsDeviceName(name);
+}
+
+DigestReading ReadSha256Member(std::string_view body) {
+  constexpr std::string_view kKey = "\"sha256\":";
+  DigestReading reading;
+  const std::size_t key = body.find(kKey);
+  if (key == std::string_view::npos) return reading;
+  reading.member = DigestMember::kMalformed;
+  std::size_t at = key + kKey.size();
+  while (at < body.size() && (body[at] == ' ' || body[at] == '\t')) ++at;
+  constexpr std::size_t kDigits = 2 * std::tuple_size<Sha256Digest>::value;
+  if (body.size() - at < kDigits + 2 || body[at] != '"' || body[at + kDigits + 1] != '"') {
+    return reading;
+  }
+  for (std::size_t i = 0; i < reading.digest.size(); ++i) {
+    const int high = HexValue(body[at + 1 + 2 * i]);
+    const int low = HexValue(body[at + 2 + 2 * i]);
+    if (high < 0 || low < 0) return reading;
+    reading.digest[i] = static_cast<std::uint8_t>(high << 4 | low);
+  }
+  reading.member = DigestMember::kFound;
+  return reading;
+}
+
+std::wstring DigestHex(const Sha256Digest& digest) {
+  static constexpr wchar_t kHex[] = L"0123456789abcdef";
+  std::wstring text;
+  for (const std::uint8_t byte : digest) {
+    text.push_back(kHex[byte >> 4]);
+    text.push_back(kHex[byte & 0x0F]);
+  }
+  return text;
 }
 
 }  // namespace ph

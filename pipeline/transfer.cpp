@@ -1,14 +1,17 @@
 #include "pipeline/transfer.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/build_settings.h"
 #include "common/clock.h"
 #include "common/system_functions.h"
 #include "common/system_handles.h"
+#include "common/system_library.h"
 #include "common/trace.h"
 #include "pipeline/cache_folder.h"
 #include "pipeline/hand_off.h"
@@ -44,20 +47,50 @@ void TraceInThreeCalls(const wchar_t* label, const std::wstring& value) {
   TraceText(L"\n");
 }
 
-// A request for an address, sent: the connection and the request opened on it.
-struct AddressRequest {
-  enum class Failure { kNone, kCrackUrl, kConnect, kRequest };
-  Failure failure = Failure::kNone;
-  InternetHandle connection;
-  InternetHandle request;  // declared last: closed first
-};
+constexpr DWORD kMaxLocationChars = 8192;
 
-// Every request the worker makes for an address goes through here (the size query and the
-// transfer alike): the address split into host and path, a connection to the host on the
-// address's own port, the request sent with `method`, `extraHeaders` (none when empty) and
-// `flags`; https gets TLS with the platform's normal certificate validation, nothing relaxed.
-AddressRequest OpenAddress(HINTERNET root, const std::wstring& url, const wchar_t* method,
-                           const std::wstring& extraHeaders, DWORD flags) {
+unsigned QueryStatus(HINTERNET request) {
+  DWORD status = 0;
+  DWORD length = sizeof status;
+  if (!sys::HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status,
+                           &length, nullptr)) {
+    return 0;
+  }
+  return status;
+}
+
+// The Location header as sent, relative or not; empty when there is none or it is over-long.
+std::wstring LocationOf(HINTERNET request) {
+  DWORD bytes = 0;
+  if (sys::HttpQueryInfoW(request, HTTP_QUERY_LOCATION, nullptr, &bytes, nullptr) ||
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER || bytes == 0 ||
+      bytes > kMaxLocationChars * sizeof(wchar_t)) {
+    return std::wstring();
+  }
+  std::wstring location(bytes / sizeof(wchar_t) + 1, L'\0');
+  if (!sys::HttpQueryInfoW(request, HTTP_QUERY_LOCATION, location.data(), &bytes, nullptr)) {
+    return std::wstring();
+  }
+  location.resize(std::min<std::size_t>(bytes / sizeof(wchar_t), location.size()));
+  return location;
+}
+
+const wchar_t* RedirectRefusal(RedirectVerdict verdict) {
+  switch (verdict) {
+    case RedirectVerdict::kTooMany:
+      return L"OpenAddress: More than 10 redirects, giving up.\n";
+    case RedirectVerdict::kLoop:
+      return L"OpenAddress: Redirect loop, giving up.\n";
+    case RedirectVerdict::kDowngrade:
+      return L"OpenAddress: Redirect from https to http refused.\n";
+    default:
+      return L"OpenAddress: Redirect without a usable Location.\n";
+  }
+}
+
+// One request, no redirect followed.
+AddressRequest OpenOnce(HINTERNET root, const std::wstring& url, const wchar_t* method,
+                        const std::wstring& extraHeaders, DWORD flags) {
   AddressRequest opened;
   std::array<wchar_t, kHostChars> host = {};
   std::array<wchar_t, kUrlPathChars> urlPath = {};
@@ -79,7 +112,8 @@ AddressRequest OpenAddress(HINTERNET root, const std::wstring& url, const wchar_
   }
   const DWORD secure = parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0;
   opened.request.reset(sys::HttpOpenRequestW(opened.connection.get(), method, urlPath.data(),
-                                             nullptr, nullptr, nullptr, secure | flags, 0));
+                                             nullptr, nullptr, nullptr,
+                                             secure | flags | INTERNET_FLAG_NO_AUTO_REDIRECT, 0));
   const wchar_t* const headers = extraHeaders.empty() ? nullptr : extraHeaders.c_str();
   if (!opened.request ||
       !sys::HttpSendRequestW(opened.request.get(), headers,
@@ -276,16 +310,6 @@ std::optional<std::wstring> QueryText(HINTERNET request, DWORD query) {
   return std::wstring(text.data(), bytes / sizeof(wchar_t));
 }
 
-unsigned QueryStatus(HINTERNET request) {
-  DWORD status = 0;
-  DWORD length = sizeof status;
-  if (!sys::HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status,
-                           &length, nullptr)) {
-    return 0;
-  }
-  return status;
-}
-
 std::string Narrow(const std::wstring& text) {
   std::string narrow;
   for (const wchar_t c : text) narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
@@ -322,6 +346,7 @@ class SizeSink final : public AttemptSink {
  public:
   bool Answered(const AddressRequest& opened) override {
     m_answer.failure = opened.failure;
+    m_answer.status = opened.status;  // a redirect that was not followed
     if (opened.failure != AddressRequest::Failure::kNone) return false;
     m_answer.status = QueryStatus(opened.request.get());
     DWORD size = 0;
@@ -357,7 +382,8 @@ SizeAnswer AskSize(const std::wstring& url, InternetHandle root) {
     answer.stalled = stalled;
     if (stalled) TraceStall();
     if (!stalled && (answer.failure == AddressRequest::Failure::kNone ||
-                     answer.failure == AddressRequest::Failure::kCrackUrl)) {
+                     answer.failure == AddressRequest::Failure::kCrackUrl ||
+                     answer.failure == AddressRequest::Failure::kRedirect)) {
       break;
     }
   }
@@ -369,9 +395,11 @@ SizeAnswer AskSize(const std::wstring& url, InternetHandle root) {
 
 // The one signature check of the run, on the copy that will be started. A file that fails is
 // deleted, cache and copy (the copy with its owner).
-bool VerifyAndHandOver(HWND window, std::unique_ptr<LaunchCopy> copy, HANDLE cached) {
+bool VerifyAndHandOver(HWND window, std::unique_ptr<LaunchCopy> copy, HANDLE cached,
+                       const std::optional<Sha256Digest>& expectedDigest,
+                       const std::optional<Sha256Digest>& copiedDigest) {
   PostStage(window, PipelineStage::kVerifying);
-  if (copy->SealAndVerify()) {
+  if (copy->SealAndVerify(expectedDigest, copiedDigest)) {
     PostDownloadComplete(window, copy->HandOver());
     return true;
   }
@@ -394,7 +422,9 @@ struct EarlierFile {
 // verified is reused (its address, size and SHA-256 as recorded). A download left unfinished
 // goes on from its bytes when the record of it speaks for them; anything else is deleted.
 EarlierFile LookAtEarlierFile(HWND window, const CacheFolder& cache, const std::wstring& fileName,
-                              const std::wstring& url, DWORD remoteSize) {
+                              const std::wstring& url,
+                              const std::optional<Sha256Digest>& expectedDigest,
+                              DWORD remoteSize) {
   EarlierFile earlier;
   // Writers shut out from here on: what is hashed is what is copied, what is resumed is ours.
   CheckedFile file = cache.Open(fileName, GENERIC_READ | GENERIC_WRITE | DELETE, 0);
@@ -443,9 +473,10 @@ EarlierFile LookAtEarlierFile(HWND window, const CacheFolder& cache, const std::
     Pause(kReusePaceMs);
   }
   earlier.use = EarlierFile::Use::kReused;
-  earlier.outcome = VerifyAndHandOver(window, std::move(copy), file.file.get())
-                        ? Done()
-                        : Failed(PipelineFailure::kUntrusted);
+  earlier.outcome =
+      VerifyAndHandOver(window, std::move(copy), file.file.get(), expectedDigest, digest)
+          ? Done()
+          : Failed(PipelineFailure::kUntrusted);
   return earlier;
 }
 
@@ -522,6 +553,11 @@ class TransferSink final : public AttemptSink {
   void Stalled() { m_end = AttemptEnd::kStalled; }
 
   bool Answered(const AddressRequest& opened) override {
+    if (opened.failure == AddressRequest::Failure::kRedirect) {
+      m_status = opened.status;
+      m_end = AttemptEnd::kFinalStatus;
+      return false;
+    }
     if (opened.failure != AddressRequest::Failure::kNone) {
       m_end = AttemptEnd::kNoConnection;
       return false;
@@ -755,8 +791,8 @@ enum class Checked { kHandedOver, kUntrusted, kFailed };
 // The transfer: the file in the cache and the launch copy beside it, block by block over as
 // many attempts as it takes; then the one check of the copy and the hand-over.
 Checked Transfer(HWND window, const CacheFolder& cache, const std::wstring& fileName,
-                 const std::wstring& url, DWORD remoteSize, EarlierFile* earlier,
-                 Outcome& outcome) {
+                 const std::wstring& url, const std::optional<Sha256Digest>& expectedDigest,
+                 DWORD remoteSize, EarlierFile* earlier, Outcome& outcome) {
   TransferSink sink(window, cache, fileName, url, remoteSize);
   if (earlier) sink.ResumeFrom(*earlier);
   RunAttempts(sink, url);
@@ -770,21 +806,21 @@ Checked Transfer(HWND window, const CacheFolder& cache, const std::wstring& file
   PostBytes(window, sink.received(), sink.total());  // the last byte
   ForgetPartialDownload();
   std::unique_ptr<LaunchCopy> copy = sink.TakeCopy();
+  const std::optional<Sha256Digest> sha256 = sink.FinishHash();
   PostStage(window, PipelineStage::kVerifying);
-  if (!copy->SealAndVerify()) {
+  if (!copy->SealAndVerify(expectedDigest, sha256)) {
     DeleteThrough(sink.file());
     outcome = Failed(PipelineFailure::kUntrusted);
     return sink.resumedFromDisk() ? Checked::kUntrusted : Checked::kFailed;
   }
-  if (const std::optional<Sha256Digest> sha256 = sink.FinishHash()) {
-    WriteVerifiedDownload(VerifiedDownload{url, sink.received(), *sha256});
-  }
+  if (sha256) WriteVerifiedDownload(VerifiedDownload{url, sink.received(), *sha256});
   PostDownloadComplete(window, copy->HandOver());
   outcome = Done();
   return Checked::kHandedOver;
 }
 
-Outcome Download(HWND window, const std::wstring& url) {
+Outcome Download(HWND window, const std::wstring& url,
+                 const std::optional<Sha256Digest>& expectedDigest) {
   if (url.empty()) {
     return GiveUp(L"DownloadThread: Download URL is empty.\n", PipelineFailure::kBroken);
   }
@@ -795,6 +831,10 @@ Outcome Download(HWND window, const std::wstring& url) {
 
   const std::wstring fileName = FileNameFromAddress(url);
   TraceInThreeCalls(L"DownloadThread: File name extracted: ", fileName);
+  if (!IsPlainFileName(fileName)) {
+    return GiveUp(L"DownloadThread: File name is not a plain file name.\n",
+                  PipelineFailure::kBadFileName);
+  }
 
   std::array<wchar_t, MAX_PATH> appData = {};
   if (FAILED(sys::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT,
@@ -824,6 +864,10 @@ Outcome Download(HWND window, const std::wstring& url) {
       return GiveUp(L"DownloadThread: InternetConnect failed.\n", unreachable);
     case AddressRequest::Failure::kRequest:
       return GiveUp(L"DownloadThread: HEAD request failed.\n", unreachable);
+    case AddressRequest::Failure::kRedirect:
+      // A redirect that is not followed is the server's answer.
+      return GiveUp(L"DownloadThread: HEAD request failed.\n", PipelineFailure::kHttpStatus,
+                    size.status);
   }
   DWORD remoteSize = 0;
   if (size.size) {
@@ -833,7 +877,8 @@ Outcome Download(HWND window, const std::wstring& url) {
     TraceFormat(128, L"DownloadThread: HEAD status %u, no size announced.\n", size.status);
   }
 
-  EarlierFile earlier = LookAtEarlierFile(window, cache, fileName, url, remoteSize);
+  EarlierFile earlier =
+      LookAtEarlierFile(window, cache, fileName, url, expectedDigest, remoteSize);
   switch (earlier.use) {
     case EarlierFile::Use::kReused:
     case EarlierFile::Use::kGiveUp:
@@ -844,18 +889,38 @@ Outcome Download(HWND window, const std::wstring& url) {
   }
   Outcome outcome;
   const bool resuming = earlier.use == EarlierFile::Use::kResume;
-  if (Transfer(window, cache, fileName, url, remoteSize, resuming ? &earlier : nullptr, outcome) ==
+  if (Transfer(window, cache, fileName, url, expectedDigest, remoteSize,
+               resuming ? &earlier : nullptr, outcome) ==
       Checked::kUntrusted) {
     // The bytes an earlier run left were outside input: they failed the check with the rest,
     // so the file is fetched once more from its first byte, and that copy is checked alone.
     TraceText(L"DownloadThread: The resumed file failed the check, downloading it again.\n");
     ForgetPartialDownload();
-    Transfer(window, cache, fileName, url, remoteSize, nullptr, outcome);
+    Transfer(window, cache, fileName, url, expectedDigest, remoteSize, nullptr, outcome);
   }
   return outcome;
 }
 
 }  // namespace
+
+AddressRequest OpenAddress(HINTERNET root, const std::wstring& url, const wchar_t* method,
+                           const std::wstring& extraHeaders, DWORD flags) {
+  std::vector<std::wstring> visited{url};
+  for (;;) {
+    AddressRequest opened = OpenOnce(root, visited.back(), method, extraHeaders, flags);
+    if (opened.failure != AddressRequest::Failure::kNone) return opened;
+    const DWORD status = QueryStatus(opened.request.get());
+    if (!IsRedirectStatus(status)) return opened;
+    const RedirectStep step = NextRedirect(visited, LocationOf(opened.request.get()));
+    if (step.verdict != RedirectVerdict::kFollow) {
+      TraceText(RedirectRefusal(step.verdict));
+      opened.failure = AddressRequest::Failure::kRedirect;
+      opened.status = status;
+      return opened;
+    }
+    visited.push_back(step.next);
+  }
+}
 
 DWORD WINAPI DownloadThread(LPVOID parameter) {
   const std::unique_ptr<DownloadRequest> request(static_cast<DownloadRequest*>(parameter));
@@ -864,8 +929,9 @@ DWORD WINAPI DownloadThread(LPVOID parameter) {
     EndPipelineRun();
     return 1;
   }
+  LoadNetworkLibraries();  // a no-op after FetchJsonThread's
   const std::wstring url = request->url;
-  const Outcome outcome = Download(request->window, url);
+  const Outcome outcome = Download(request->window, url, request->sha256);
   // The last worker of the run: the run has ended before the wizard hears why.
   EndPipelineRun();
   if (outcome.failure) PostFailure(request->window, *outcome.failure, outcome.status);

@@ -1,8 +1,8 @@
 // The transfer's decisions, free of Windows: where the file goes, which folders to create, how
 // far the bar moves, whether a transfer or an earlier file counts as complete, where an opened
-// file really is, and which launch folders are the program's own; which answers are taken, how a
-// broken transfer goes on where it stopped, how often it is tried and how often the wizard hears
-// of the bytes.
+// file really is, and which launch folders are the program's own; which redirects are followed,
+// which answers are taken, how a broken transfer goes on where it stopped, how often it is tried
+// and how often the wizard hears of the bytes.
 #pragma once
 
 #include <cstdint>
@@ -122,5 +122,33 @@ bool BytesPostDue(std::uint64_t nowMs, std::optional<std::uint64_t> lastPostMs);
 
 // Bytes as the KiB that WM_DOWNLOAD_BYTES carries, held to 32 bits.
 std::uint32_t KiB(std::uint64_t bytes);
+
+// Redirects are followed by the program itself, never by the HTTP library, so that these rules
+// hold on every system.
+inline constexpr int kMaxRedirects = 10;
+
+enum class RedirectVerdict {
+  kFollow,       // next holds the absolute address to request
+  kTooMany,      // kMaxRedirects have been followed already
+  kLoop,         // the address was requested before in this chain
+  kDowngrade,    // from https to http
+  kBadLocation,  // no Location, or one that is not an http(s) address
+};
+
+struct RedirectStep {
+  RedirectVerdict verdict = RedirectVerdict::kBadLocation;
+  std::wstring next;
+};
+
+// What to do with a redirect answered for `visited.back()` (every address requested so far in
+// this chain, the first one included) whose Location header is `location`.
+RedirectStep NextRedirect(const std::vector<std::wstring>& visited, std::wstring_view location);
+
+// The reference resolved against the absolute http(s) address `base` (RFC 3986, section 5.2),
+// without fragment; empty when `base` is not one or the result is not an http(s) address.
+std::wstring ResolveAddress(std::wstring_view base, std::wstring_view reference);
+
+// Whether the HTTP status is a redirect that carries a Location (301, 302, 303, 307, 308).
+bool IsRedirectStatus(unsigned status);
 
 }  // namespace ph

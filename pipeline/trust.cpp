@@ -4,6 +4,7 @@
 
 #include "common/system_functions.h"
 #include "common/system_handles.h"
+#include "common/trace.h"
 
 namespace ph {
 
@@ -59,32 +60,71 @@ std::vector<ValidityPeriod> ValidityPeriods(const CERT_CHAIN_CONTEXT& chain) {
   return periods;
 }
 
+// The chain as the machine's chain engine builds it (HCCE_LOCAL_MACHINE) at `time`, with the
+// signature's own certificates as candidates for any intermediate. The elevated program trusts
+// the machine's roots only: a root that a program of the user added to the user's own store does
+// not count. Null when no chain can be built.
+CertificateChain MachineChain(PCCERT_CONTEXT certificate, FILETIME time, DWORD flags) {
+  CERT_CHAIN_PARA para = {};
+  para.cbSize = sizeof para;
+  PCCERT_CHAIN_CONTEXT chain = nullptr;
+  if (!sys::CertGetCertificateChain(HCCE_LOCAL_MACHINE, certificate, &time,
+                                    certificate->hCertStore, &para, flags, nullptr, &chain)) {
+    return CertificateChain();
+  }
+  return CertificateChain(chain);
+}
+
+FILETIME FileTimeOf(std::uint64_t ticks) {
+  FILETIME time = {};
+  time.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
+  time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  return time;
+}
+
 // Windows reports a time stamp it has checked as a counter signer, and the signer's time is then
-// the stamp's. Wine reports none (it reads no RFC 3161 stamp): there the chain is judged now.
+// the stamp's; the stamp's own chain must hold on the machine's engine too. Wine reports none (it
+// reads no RFC 3161 stamp): there the chain is judged now.
 std::optional<std::uint64_t> CounterSignedAt(const CRYPT_PROVIDER_SGNR& signer) {
   if (signer.csCounterSigners == 0 || !signer.pasCounterSigners ||
       signer.pasCounterSigners[0].dwError != ERROR_SUCCESS) {
     return std::nullopt;
   }
+  const CRYPT_PROVIDER_SGNR& stamp = signer.pasCounterSigners[0];
+  if (stamp.csCertChain == 0 || !stamp.pasCertChain || !stamp.pasCertChain[0].pCert) {
+    return std::nullopt;
+  }
+  const CertificateChain chain = MachineChain(stamp.pasCertChain[0].pCert, signer.sftVerifyAsOf, 0);
+  if (!chain || chain.get()->TrustStatus.dwErrorStatus != CERT_TRUST_NO_ERROR) return std::nullopt;
   return Ticks(signer.sftVerifyAsOf);
 }
 
-// The signer's chain and certificate, read while the verifier's state is open.
+// The signer's certificate, and its chain as the machine's chain engine builds it at the judged
+// time (the checked time stamp's, else now) with revocation checked for every certificate but
+// the root. WinVerifyTrust's
+// own chain comes from the user's engine (a root the user added counts there), and under Wine
+// it passes a revoked signer even when asked to check. Read while the verifier's state is open.
 void ReadSigner(HANDLE stateData, SignatureFindings& findings) {
   if (!stateData) return;
   CRYPT_PROVIDER_DATA* const provider = sys::WTHelperProvDataFromStateData(stateData);
   if (!provider) return;
   CRYPT_PROVIDER_SGNR* const signer = sys::WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0);
-  if (!signer) return;
-  if (signer->pChainContext) {
-    findings.chainError = signer->pChainContext->TrustStatus.dwErrorStatus;
-    findings.chain = ValidityPeriods(*signer->pChainContext);
+  if (!signer || signer->csCertChain == 0 || !signer->pasCertChain ||
+      !signer->pasCertChain[0].pCert) {
+    return;
   }
+  const PCCERT_CONTEXT certificate = signer->pasCertChain[0].pCert;
+  findings.signer = SignerCommonName(certificate);
+  findings.signerKey = PublicKeyHash(certificate);
   findings.counterSignedAt = CounterSignedAt(*signer);
-  if (signer->csCertChain > 0 && signer->pasCertChain && signer->pasCertChain[0].pCert) {
-    findings.signer = SignerCommonName(signer->pasCertChain[0].pCert);
-    findings.signerKey = PublicKeyHash(signer->pasCertChain[0].pCert);
-  }
+  const FILETIME judged = FileTimeOf(JudgedTime(findings, SystemTimeNow()));
+  const CertificateChain chain =
+      MachineChain(certificate, judged, CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT);
+  if (!chain) return;
+  const DWORD status = chain.get()->TrustStatus.dwErrorStatus;
+  findings.chainError = WithoutRevocation(status);
+  findings.revocation = RevocationFrom(status);
+  findings.chain = ValidityPeriods(*chain.get());
 }
 
 // The record of the last verified download, and beside it the record of the download under way.
@@ -162,8 +202,7 @@ SignatureFindings InspectSignature(HANDLE file, const std::wstring& path) {
   WINTRUST_DATA data = {};
   data.cbStruct = sizeof data;
   data.dwUIChoice = WTD_UI_NONE;
-  // No online revocation lookup: the stub must not stall on a CRL server, and the chain and
-  // publisher checks are what stand between a download and an elevated start.
+  // Revocation is checked once, on the machine's chain that ReadSigner builds.
   data.fdwRevocationChecks = WTD_REVOKE_NONE;
   data.dwUnionChoice = WTD_CHOICE_FILE;
   data.pFile = &fileInfo;
@@ -215,11 +254,21 @@ std::uint64_t SystemTimeNow() {
   return Ticks(now);
 }
 
-bool IsTrustedSetup(HANDLE file, const std::wstring& path) {
-  return IsTrustedSignature(InspectSignature(file, path), BuiltInSignerRequirements(),
-                            SystemTimeNow());
+bool IsTrustedSetup(HANDLE file, const std::wstring& path,
+                    const std::optional<Sha256Digest>& expectedDigest,
+                    const std::optional<Sha256Digest>& writtenDigest) {
+  if (expectedDigest && !MeetsDigest(expectedDigest, writtenDigest)) {
+    TraceText(L"DownloadThread: SHA-256 differs from the manifest's.\n");
+    return false;
+  }
+  const SignatureFindings findings = InspectSignature(file, path);
+  if (findings.revocation == Revocation::kRevoked) {
+    TraceText(L"DownloadThread: Signer certificate is revoked.\n");
+  } else if (findings.revocation == Revocation::kUnknown && findings.chainError) {
+    TraceText(L"DownloadThread: Revocation status unknown, not refused for it.\n");
+  }
+  return IsTrustedSignature(findings, BuiltInSignerRequirements(), SystemTimeNow());
 }
-
 
 std::optional<VerifiedDownload> ReadVerifiedDownload() {
   const RegistryKeyHandle key = OpenRecordKey(KEY_QUERY_VALUE);

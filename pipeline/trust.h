@@ -1,7 +1,10 @@
-// Trust is the system's verdict: WinVerifyTrust on the open file, the signer chain's status, the
-// signer's name and its key pin, the chain judged at the time of the counter signer that the
-// system reports (a time stamp Windows has checked), else now. Also the system's SHA-256, with
-// which every verified download is fingerprinted, and the record of the last verified download.
+// Trust is the system's verdict: the SHA-256 that the manifest names, if it names one;
+// WinVerifyTrust on the open file; the signer's chain as the machine's chain engine builds it (a
+// root the user added does not count), its status, revocation checked for every certificate but
+// the root (an answer that cannot be had does not refuse it); the signer's name and its key pin;
+// the chain judged at the time of the counter signer that the system reports (a time stamp
+// Windows has checked), else now. Also the system's SHA-256, with which every verified download
+// is fingerprinted, and the record of the last verified download.
 #pragma once
 
 #include <windows.h>
@@ -21,8 +24,13 @@ namespace ph {
 // The handle must allow reading; its file position is moved.
 SignatureFindings InspectSignature(HANDLE file, const std::wstring& path);
 
-// InspectSignature's findings judged now against the build's signer requirements.
-bool IsTrustedSetup(HANDLE file, const std::wstring& path);
+// The digest (when the manifest names one: `writtenDigest` is the SHA-256 of the bytes written to
+// the file as they passed) and InspectSignature's findings judged now against the build's signer
+// requirements, with a trace line for a refused digest, a revoked signer and a revocation status
+// that could not be had.
+bool IsTrustedSetup(HANDLE file, const std::wstring& path,
+                    const std::optional<Sha256Digest>& expectedDigest,
+                    const std::optional<Sha256Digest>& writtenDigest);
 
 // The system's time on the FILETIME scale.
 std::uint64_t SystemTimeNow();

@@ -44,6 +44,7 @@ bool IsTrustedSignature(const SignatureFindings& findings, const SignerRequireme
   // Wine passes a signature whose chain ends in an untrusted root (Windows does not); the
   // chain's status tells them apart on both.
   if (!findings.chainError || (*findings.chainError & ~kChainNotTimeValid) != 0) return false;
+  if (findings.revocation == Revocation::kRevoked) return false;
   if (!ChainValidAt(findings.chain, JudgedTime(findings, now))) return false;
   if (!required.name.empty() && findings.signer != required.name) return false;
   return CarriesPinnedKey(findings.signerKey, required);
@@ -52,6 +53,24 @@ bool IsTrustedSignature(const SignatureFindings& findings, const SignerRequireme
 bool RecordCovers(const VerifiedDownload& record, const std::wstring& address,
                   std::uint64_t fileSize) {
   return !record.address.empty() && record.address == address && record.size == fileSize;
+}
+
+Revocation RevocationFrom(std::uint32_t chainErrorStatus) {
+  if (chainErrorStatus & kTrustIsRevoked) return Revocation::kRevoked;
+  if (chainErrorStatus & (kTrustRevocationStatusUnknown | kTrustIsOfflineRevocation)) {
+    return Revocation::kUnknown;
+  }
+  return Revocation::kNotRevoked;
+}
+
+std::uint32_t WithoutRevocation(std::uint32_t chainErrorStatus) {
+  return chainErrorStatus &
+         ~(kTrustIsRevoked | kTrustRevocationStatusUnknown | kTrustIsOfflineRevocation);
+}
+
+bool MeetsDigest(const std::optional<Sha256Digest>& expected,
+                 const std::optional<Sha256Digest>& actual) {
+  return !expected || (actual && *actual == *expected);
 }
 
 }  // namespace ph

@@ -22,11 +22,32 @@ struct ValidityPeriod {
   std::uint64_t notAfter = 0;
 };
 
+// What the signer's chain says of revocation (every certificate but the root checked), read
+// from its error status (CERT_TRUST_* bits).
+enum class Revocation {
+  kNotRevoked,  // every certificate checked against a current answer
+  kRevoked,     // a certificate of the chain is revoked: the setup is refused
+  // No answer could be had (offline, no CRL named or reachable): the setup is not refused for
+  // it, since a vendor whose CRL server is down must not stop every installation.
+  kUnknown,
+};
+
+inline constexpr std::uint32_t kTrustIsRevoked = 0x00000004;                // CERT_TRUST_IS_REVOKED
+inline constexpr std::uint32_t kTrustRevocationStatusUnknown = 0x00000040;  // ..._STATUS_UNKNOWN
+inline constexpr std::uint32_t kTrustIsOfflineRevocation = 0x01000000;      // ..._OFFLINE_...
+
+Revocation RevocationFrom(std::uint32_t chainErrorStatus);
+
+// The status without its revocation bits: the rest of the chain's verdict.
+std::uint32_t WithoutRevocation(std::uint32_t chainErrorStatus);
+
 // What the system's verifier found; the verdict is taken on it alone, and the diagnostic probe
 // prints it.
 struct SignatureFindings {
   std::int32_t result = kNotVerified;     // WinVerifyTrust's answer
-  std::optional<std::uint32_t> chainError;  // the signer chain's error status, if there is a signer
+  // The signer chain's error status without its revocation bits, if there is a signer.
+  std::optional<std::uint32_t> chainError;
+  Revocation revocation = Revocation::kUnknown;  // what the chain says of revocation
   std::vector<ValidityPeriod> chain;       // the signer's certificate first, the root last
   // The time of the counter signer that the system reports and has checked (a time stamp's);
   // nothing when it reports none.
@@ -58,8 +79,8 @@ bool ChainValidAt(const std::vector<ValidityPeriod>& chain, std::uint64_t time);
 bool CarriesPinnedKey(const std::optional<KeyHash>& signerKey, const SignerRequirements& required);
 
 // The verdict: the verifier passed the signature, the signer's chain ends in a trusted root with
-// no error but its time (judged here instead), every certificate valid at the judged time, and
-// the expected name and key.
+// no error but its time (judged here instead), none of it revoked, every certificate valid at
+// the judged time, and the expected name and key.
 bool IsTrustedSignature(const SignatureFindings& findings, const SignerRequirements& required,
                         std::uint64_t now);
 
@@ -76,5 +97,10 @@ struct VerifiedDownload {
 // exactly, as the worker received it). The digest is compared once the file has been read.
 bool RecordCovers(const VerifiedDownload& record, const std::wstring& address,
                   std::uint64_t fileSize);
+
+
+// Whether a downloaded file meets the manifest's digest: always when the manifest named none.
+bool MeetsDigest(const std::optional<Sha256Digest>& expected,
+                 const std::optional<Sha256Digest>& actual);
 
 }  // namespace ph

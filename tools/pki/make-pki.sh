@@ -3,32 +3,48 @@
 # code-signing certificates from the trusted root (the expected publisher; another subject; the
 # expected publisher's name on another key; the expected publisher's name on a certificate that
 # expired a year ago), a time-stamp authority, and a publisher certificate and a time-stamp
-# authority from a root that no test installs. The roots and the time-stamp authority date from three years back, so that a
-# time stamp inside the expired certificate's life has a valid chain. Made at test time and
-# never committed; a second run with the same signer name keeps what is there.
+# authority from a root that no test installs. The roots and the time-stamp authority date from
+# three years back, so that a time stamp inside the expired certificate's life has a valid chain.
 #
-# usage: make-pki.sh <outdir> <signer-CN>
+# Revocation: with a server (host:port, the build tree's PIXELHARBOUR_SERVER) the trusted root's
+# code-signing certificates name the CRL distribution point http://<server>/crl/root-ca.crl,
+# which the vendor simulator serves on its own port (plain HTTP beside HTTPS, as CRLs are
+# published), and the root's CRLs are written beside them: root-ca.crl lists the revoked
+# publisher certificate (the expected publisher's name, revoked as a stolen key would be),
+# root-ca-empty.crl lists nothing. Both are current for ten years. Without a server the
+# certificates name no distribution point and their revocation cannot be checked.
+#
+# Made at test time and never committed; a second run with the same signer name and server keeps
+# what is there.
+#
+# usage: make-pki.sh <outdir> <signer-CN> [<server host:port>]
 set -eu
 
-if [ $# -ne 2 ] || [ -z "$2" ]; then
-  echo "usage: $0 <outdir> <signer-CN>" >&2
+if [ $# -lt 2 ] || [ $# -gt 3 ] || [ -z "$2" ]; then
+  echo "usage: $0 <outdir> <signer-CN> [<server host:port>]" >&2
   exit 2
 fi
 out=$1
 signer=$2
+server=${3:-}
+case $server in
+  *[!A-Za-z0-9.:-]*) echo "$0: the server must be host:port, not '$server'" >&2; exit 2 ;;
+esac
 
 files="root-ca.crt root-ca.der root-ca.key server.crt server.key
   good.crt good.key good-chain.pem other.crt other.key other-chain.pem
   rekeyed.crt rekeyed.key rekeyed-chain.pem expired.crt expired.key expired-chain.pem
   tsa.crt tsa.key tsa-chain.pem
   untrusted-ca.crt untrusted-ca.key untrusted.crt untrusted.key untrusted-chain.pem
-  untrusted-tsa.crt untrusted-tsa.key untrusted-tsa-chain.pem"
+  untrusted-tsa.crt untrusted-tsa.key untrusted-tsa-chain.pem
+  revoked.crt revoked.key revoked-chain.pem root-ca.crl root-ca-empty.crl"
 
 complete=yes
 for f in $files; do
   [ -s "$out/$f" ] || complete=no
 done
-if [ $complete = yes ] && [ "$(cat "$out/signer-cn.txt" 2>/dev/null)" = "$signer" ]; then
+if [ $complete = yes ] && [ "$(cat "$out/signer-cn.txt" 2>/dev/null)" = "$signer" ] &&
+   [ "$(cat "$out/crl-server.txt" 2>/dev/null)" = "$server" ]; then
   exit 0
 fi
 
@@ -116,6 +132,39 @@ leaf() {
 
 signing="keyUsage = critical, digitalSignature
 extendedKeyUsage = codeSigning"
+if [ -n "$server" ]; then
+  signing="$signing
+crlDistributionPoints = URI:http://$server/crl/root-ca.crl"
+fi
+
+# crl <output> <revoked certificate...>: a CRL of the trusted root, current for ten years.
+crl() {
+  crl_out=$1
+  shift
+  crl_dir=$work/crl-$(basename "$crl_out" .crl)
+  mkdir -p "$crl_dir"
+  : > "$crl_dir/index.txt"
+  echo 01 > "$crl_dir/crlnumber"
+  cat > "$crl_dir/ca.cnf" <<CNF
+[ca]
+default_ca = test
+[test]
+database = $crl_dir/index.txt
+crlnumber = $crl_dir/crlnumber
+default_md = sha256
+default_crl_days = 3650
+crl_extensions = crl_ext
+[crl_ext]
+authorityKeyIdentifier = keyid:always
+CNF
+  for revoked in "$@"; do
+    openssl ca -batch -config "$crl_dir/ca.cnf" -cert "$work/root-ca.crt" \
+      -keyfile "$work/root-ca.key" -revoke "$revoked" -crl_reason keyCompromise 2>/dev/null
+  done
+  openssl ca -batch -config "$crl_dir/ca.cnf" -cert "$work/root-ca.crt" \
+    -keyfile "$work/root-ca.key" -gencrl -out "$crl_dir/crl.pem" 2>/dev/null
+  openssl crl -in "$crl_dir/crl.pem" -outform DER -out "$crl_out"
+}
 
 root root-ca "Pixelharbour Test Root CA"
 openssl x509 -in "$work/root-ca.crt" -outform DER -out "$work/root-ca.der"
@@ -137,8 +186,13 @@ LEAF_DATES="$ago3 $(moment '10 years')" leaf untrusted-tsa untrusted-ca \
   "Pixelharbour Test Time Stamps" "$stamping"
 # Same subject as the expected publisher: only its chain tells it apart.
 leaf untrusted untrusted-ca "$signer" "$signing"
+# The expected publisher's name on a certificate of the trusted root that its CRL revokes.
+leaf revoked root-ca "$signer" "$signing"
+crl "$work/root-ca.crl" "$work/revoked.crt"
+crl "$work/root-ca-empty.crl"
 
 printf '%s\n' "$signer" > "$work/signer-cn.txt"
-for f in $files signer-cn.txt; do
+printf '%s\n' "$server" > "$work/crl-server.txt"
+for f in $files signer-cn.txt crl-server.txt; do
   mv -f "$work/$f" "$out/$f"
 done

@@ -20,7 +20,7 @@ inline ph::FileHandle OpenForVerification(const std::wstring& path) {
 // Opens the file with writers shut out, verifies it, closes it.
 inline bool IsTrustedSetupAt(const std::wstring& path) {
   const ph::FileHandle file = OpenForVerification(path);
-  return file && ph::IsTrustedSetup(file.get(), path);
+  return file && ph::IsTrustedSetup(file.get(), path, std::nullopt, std::nullopt);
 }
 
 }  // namespace pki

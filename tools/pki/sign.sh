@@ -4,20 +4,20 @@
 # one: the test machines have no network). Without a time stamp Windows judges the certificate at the
 # time of verification, Wine at the signed file's last-write time.
 #
-# usage: sign.sh <in.exe> <out.exe> <good|other|rekeyed|expired|untrusted> <pkidir>
+# usage: sign.sh <in.exe> <out.exe> <good|other|rekeyed|expired|untrusted|revoked> <pkidir>
 #                [<stamp time> [<tsa|untrusted-tsa>]]
 #   <stamp time>: seconds since 1970 (UTC) that the time stamp gives as its time
 #   tsa (the default) chains to the trusted root, untrusted-tsa to the one no test installs
 set -eu
 
 if [ $# -lt 4 ] || [ $# -gt 6 ]; then
-  echo "usage: $0 <in.exe> <out.exe> <good|other|rekeyed|expired|untrusted> <pkidir> [<stamp time> [<tsa|untrusted-tsa>]]" >&2
+  echo "usage: $0 <in.exe> <out.exe> <good|other|rekeyed|expired|untrusted|revoked> <pkidir> [<stamp time> [<tsa|untrusted-tsa>]]" >&2
   exit 2
 fi
 in=$1 out=$2 which=$3 pki=$4 stamp=${5:-} tsa=${6:-tsa}
 case $which in
-  good|other|rekeyed|expired|untrusted) ;;
-  *) echo "$0: unknown signer '$which' (good, other, rekeyed, expired or untrusted)" >&2; exit 2 ;;
+  good|other|rekeyed|expired|untrusted|revoked) ;;
+  *) echo "$0: unknown signer '$which' (good, other, rekeyed, expired, untrusted or revoked)" >&2; exit 2 ;;
 esac
 case $tsa in
   tsa|untrusted-tsa) ;;

@@ -1,14 +1,15 @@
 // Prints what the stub's signature check finds in a file, through the same calls the download
-// worker makes: WinVerifyTrust's result, the signer chain's error status, the signer's common
-// name, the SHA-256 of its public key, whether the system reported a checked counter signer (a
-// time stamp), whether the chain is valid at the time it is judged at (the counter signer's, else
-// now), and the verdict (with this tree's signer settings). Wine accepts signers whose chain ends
-// in an untrusted root; the chain status shows them, and the verdict refuses them.
+// worker makes: WinVerifyTrust's result, the signer chain's error status (without its revocation
+// bits), the signer's common name, the SHA-256 of its public key, whether the system reported a
+// checked counter signer (a time stamp), whether the chain is valid at the time it is judged at
+// (the counter signer's, else now), what the machine's chain says of revocation, and the verdict
+// (with this tree's signer settings). Wine accepts signers whose chain ends in an untrusted root;
+// the chain status shows them, and the verdict refuses them.
 //
 // usage: verify_probe <file>
 // output: result=0x........ / chain_error=0x........|none / signer=<CN, UTF-8>|none /
 //         signer_key=<64 hex digits>|none / counter_signer=yes|no /
-//         valid_at_judged_time=yes|no / trusted=yes|no
+//         valid_at_judged_time=yes|no / revocation=good|revoked|unknown / trusted=yes|no
 #include <windows.h>
 
 #include <fcntl.h>
@@ -53,6 +54,8 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("counter_signer=%s\n", findings.counterSignedAt ? "yes" : "no");
   std::printf("valid_at_judged_time=%s\n",
               ph::ChainValidAt(findings.chain, ph::JudgedTime(findings, now)) ? "yes" : "no");
+  const char* const revocation[] = {"good", "revoked", "unknown"};
+  std::printf("revocation=%s\n", revocation[static_cast<int>(findings.revocation)]);
   std::printf("trusted=%s\n",
               ph::IsTrustedSignature(findings, ph::BuiltInSignerRequirements(), now) ? "yes"
                                                                                       : "no");

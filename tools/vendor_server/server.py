@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """The vendor's web server as the setup stub sees it: HTTPS on 127.0.0.1 for the name localhost,
 serving the manifest, the full setup and the agreement page, with the faults that a real network
-and a misconfigured server produce.
+and a misconfigured server produce. The same port answers plain HTTP too (the same routes), as
+the test PKI's CRLs are published (http://localhost:<port>/crl/...).
 
 usage: server.py [--config cfg.json] [--port N] [--cert F --key F] [--log F] [--ready-file F]
-                 [--lifetime S] [--fullsetup F]
+                 [--lifetime S] [--fullsetup F] [--crl F]
 
 Configuration (JSON; relative paths are taken from the configuration file's folder):
   {"port": 8443, "cert": "server.crt", "key": "server.key", "log": "requests.jsonl",
@@ -94,6 +95,8 @@ RANGE_PATTERN = re.compile(r"bytes=(\d*)-(\d*)$")
 MANIFEST_PATH = "/pixelharbour_version.json"
 SETUP_PATH = "/installer/pixelharbour-1.2.0.1-official-setup.exe"
 AGREEMENT_PATH = "/useragreement.html"
+# Where the test PKI's code-signing certificates say their root's CRL is (tools/pki/make-pki.sh).
+CRL_PATH = "/crl/root-ca.crl"
 
 
 class ConfigError(Exception):
@@ -474,6 +477,9 @@ class VendorServer(http.server.ThreadingHTTPServer):
         # holds up nobody else.
         try:
             request.settimeout(30)
+            if not self._starts_tls(request):
+                self._answer_plain(request, client_address)
+                return
             tls = self.context.wrap_socket(request, server_side=True)
         except (ssl.SSLError, OSError) as error:
             self.log.write({"time": round(time.time(), 3), "event": "tls_error",
@@ -494,6 +500,21 @@ class VendorServer(http.server.ThreadingHTTPServer):
                 tls.close()
             except OSError:
                 pass
+
+    @staticmethod
+    def _starts_tls(request):
+        # A TLS connection opens with a handshake record (0x16); anything else is plain HTTP, as
+        # CRLs are published, and as an http:// address on this port is answered.
+        try:
+            return request.recv(1, socket.MSG_PEEK) == b"\x16"
+        except OSError:
+            return True
+
+    def _answer_plain(self, request, client_address):
+        try:
+            self.RequestHandlerClass(request, client_address, self)
+        except (ConnectionError, OSError):
+            pass
 
     def shutdown_request(self, request):
         try:
@@ -526,6 +547,7 @@ def main(argv=None):
     parser.add_argument("--ready-file")
     parser.add_argument("--lifetime", type=float)
     parser.add_argument("--fullsetup", help="file served as the full setup by the default routes")
+    parser.add_argument("--crl", help="file served at " + CRL_PATH + " unless a route names it")
     args = parser.parse_args(argv)
 
     try:
@@ -552,6 +574,10 @@ def main(argv=None):
             route_table = default_routes(args.fullsetup)
         elif args.fullsetup:
             route_table = dict(default_routes(args.fullsetup), **route_table)
+        crl = setting("crl", True)
+        if crl:
+            route_table.setdefault(CRL_PATH, {"body_file": os.path.abspath(crl),
+                                              "content_type": "application/pkix-crl"})
         routes = {path: Route(route, base) for path, route in route_table.items()}
     except (ConfigError, OSError, ValueError, TypeError) as error:
         print("server.py: %s" % error, file=sys.stderr)

@@ -144,5 +144,86 @@ TEST(FileNameFromAddress, TakesTheTextAfterTheLastSlashOrBackslash) {
   for (const auto& c : cases) EXPECT_EQ(FileNameFromAddress(c.address), c.name) << c.address;
 }
 
+TEST(IsPlainFileName, TakesOnlyAnOrdinaryFileOfAFolder) {
+  const struct {
+    std::wstring name;
+    bool plain;
+  } cases[] = {
+      {L"pixelharbour-1.2.0.1-official-setup.exe", true},
+      {L"setup v2 (x86).exe", true},
+      {L"像素港湾安装.exe", true},
+      {L".exe", true},
+      {L"console.exe", true},
+      {L"COM10.exe", true},
+      {L"LPT0", true},
+      {L"nul1.exe", true},
+      {L"x.exe:evil.exe", false},  // an NTFS stream of x.exe
+      {L"setup.exe?v=3", false},
+      {L"a<b.exe", false},
+      {L"a>b.exe", false},
+      {L"a\"b.exe", false},
+      {L"a|b.exe", false},
+      {L"a*.exe", false},
+      {L"tab\t.exe", false},
+      {std::wstring(L"nul\0.exe", 8), false},
+      {L"\x1f.exe", false},
+      {L"NUL", false},
+      {L"nul", false},
+      {L"con.exe", false},
+      {L"Con.tar.gz", false},
+      {L"PRN.txt", false},
+      {L"aux", false},
+      {L"COM1", false},
+      {L"com9.exe", false},
+      {L"LPT1.exe", false},
+      {L"lpt9", false},
+      {L"COM\u00B9.exe", false},
+      {L"LPT\u00B3", false},
+      {L"nul .exe", false},
+      {L"a.exe.", false},
+      {L"a.exe ", false},
+      {L"..", false},
+      {L".", false},
+      {L"", false},
+      {std::wstring(196, L'a') + L".exe", true},  // 200 characters
+      {std::wstring(197, L'a') + L".exe", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsPlainFileName(c.name), c.plain) << c.name.size();
+}
+
+TEST(ReadSha256Member, TakesSixtyFourHexDigitsAndCallsAnythingElseMalformed) {
+  const std::string lower(64, 'a');
+  const std::string digits = "00112233445566778899aabbccddeeffFFEEDDCCBBAA99887766554433221100";
+  const struct {
+    std::string body;
+    DigestMember member;
+  } cases[] = {
+      {R"({"download_url": "https://h/a.exe"})", DigestMember::kAbsent},
+      {R"({"sha256" : ")" + lower + R"("})", DigestMember::kAbsent},  // not the key
+      {R"({"sha256": ")" + lower + R"("})", DigestMember::kFound},
+      {"{\"sha256\":\t\"" + digits + "\"}", DigestMember::kFound},
+      {R"({"sha256":")" + lower + R"("})", DigestMember::kFound},
+      {R"({"sha256": ")" + lower.substr(1) + R"("})", DigestMember::kMalformed},
+      {R"({"sha256": ")" + lower + R"(a"})", DigestMember::kMalformed},
+      {R"({"sha256": ")" + lower.substr(1) + R"(g"})", DigestMember::kMalformed},
+      {R"({"sha256": " )" + lower.substr(1) + R"("})", DigestMember::kMalformed},
+      {R"({"sha256": ")" + lower, DigestMember::kMalformed},
+      {R"({"sha256": null})", DigestMember::kMalformed},
+      {R"({"sha256": ""})", DigestMember::kMalformed},
+      {"{\"sha256\":\n\"" + lower + "\"}", DigestMember::kMalformed},
+      {R"({"sha256":)", DigestMember::kMalformed},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadSha256Member(c.body).member, c.member) << c.body;
+
+  const DigestReading reading = ReadSha256Member(R"({"sha256": ")" + digits + R"("})");
+  EXPECT_EQ(reading.digest[0], 0x00);
+  EXPECT_EQ(reading.digest[1], 0x11);
+  EXPECT_EQ(reading.digest[15], 0xff);
+  EXPECT_EQ(reading.digest[16], 0xff);
+  EXPECT_EQ(reading.digest[31], 0x00);
+  EXPECT_EQ(DigestHex(reading.digest),
+            L"00112233445566778899aabbccddeeffffeeddccbbaa99887766554433221100");
+}
+
 }  // namespace
 }  // namespace ph

@@ -95,6 +95,17 @@ TEST(IsTrustedSignature, RefusesWhatTheVerifierOrTheChainDidNotGive) {
   SignatureFindings expiredRoot = Passed(kNow + kDay);
   expiredRoot.chain.back().notAfter = kNow - kDay;
   EXPECT_FALSE(IsTrustedSignature(expiredRoot, any, kNow));
+
+  // Revocation: a revoked certificate refuses; an answer that could not be had does not.
+  SignatureFindings revoked = Passed(kNow + kDay);
+  revoked.revocation = Revocation::kRevoked;
+  EXPECT_FALSE(IsTrustedSignature(revoked, any, kNow));
+  SignatureFindings unanswered = Passed(kNow + kDay);
+  unanswered.revocation = Revocation::kUnknown;
+  EXPECT_TRUE(IsTrustedSignature(unanswered, any, kNow));
+  SignatureFindings answered = Passed(kNow + kDay);
+  answered.revocation = Revocation::kNotRevoked;
+  EXPECT_TRUE(IsTrustedSignature(answered, any, kNow));
 }
 
 TEST(IsTrustedSignature, NeedsTheRequiredNameAndPinnedKey) {
@@ -136,6 +147,40 @@ TEST(RecordCovers, NeedsTheSameAddressAndSize) {
   EXPECT_FALSE(RecordCovers(record, L"https://h/dl/other/setup.exe", 1000));
   EXPECT_FALSE(RecordCovers(record, L"https://H/dl/setup.exe", 1000));
   EXPECT_FALSE(RecordCovers(VerifiedDownload{}, L"", 0));
+}
+
+TEST(RevocationFrom, RefusesOnlyARevokedCertificate) {
+  const struct {
+    std::uint32_t status;
+    Revocation revocation;
+    std::uint32_t rest;
+  } cases[] = {
+      {0x00000000, Revocation::kNotRevoked, 0},
+      {0x00000004, Revocation::kRevoked, 0},
+      // Windows reports both bits when the CRL cannot be had, Wine the second alone.
+      {0x01000040, Revocation::kUnknown, 0},
+      {0x01000000, Revocation::kUnknown, 0},
+      {0x00000040, Revocation::kUnknown, 0},
+      {0x01000044, Revocation::kRevoked, 0},  // one certificate revoked, another unanswered
+      {0x00000020, Revocation::kNotRevoked, 0x20},  // untrusted root: refused for that
+      {0x01000021, Revocation::kUnknown, 0x21},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RevocationFrom(c.status), c.revocation) << std::hex << c.status;
+    EXPECT_EQ(WithoutRevocation(c.status), c.rest) << std::hex << c.status;
+  }
+}
+
+TEST(MeetsDigest, NeedsTheNamedDigestOnly) {
+  Sha256Digest named = {};
+  named[0] = 1;
+  Sha256Digest other = named;
+  other[31] = 1;
+  EXPECT_TRUE(MeetsDigest(std::nullopt, std::nullopt));
+  EXPECT_TRUE(MeetsDigest(std::nullopt, other));
+  EXPECT_TRUE(MeetsDigest(named, named));
+  EXPECT_FALSE(MeetsDigest(named, other));
+  EXPECT_FALSE(MeetsDigest(named, std::nullopt));  // the file could not be read
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-"""DLL loading of the wizard: DLLs planted beside the program are never loaded, and Direct3D 9
-counts only from the system folder (its absence is reported before the wizard opens)."""
+"""DLL loading of the wizard: DLLs planted beside the program are never loaded, through a whole
+install over TLS against the simulator up to the hand-off, and Direct3D 9 counts only from the
+system folder (its absence is reported before the wizard opens)."""
 
+import glob
 import os
 import re
 import shutil
@@ -9,14 +11,23 @@ import tempfile
 import time
 import unittest
 
+from eventlog import read_events
 import phwine
+import pki
 import wizard
+from vendorsim import VendorSim
 from wizard import Wizard
 
 MARKER_DLL = "tests/wine/app/planted_marker.dll"
 PROBE = "tests/wine/app/app_probe.exe"
-# What the program and its parts load at run time, and a static import of a careless build.
-PLANTED = ["d3d9.dll", "wininet.dll", "version.dll", "wintrust.dll", "crypt32.dll", "shcore.dll"]
+SIM = "tools/fullsetup/fullsetup_sim.exe"
+PORT = phwine.server_port()
+# What the program and its parts load at run time (WinINet's TLS, the signature and the
+# revocation check load most of them by themselves), and a static import of a careless build.
+PLANTED = ["d3d9.dll", "version.dll", "shcore.dll", "wininet.dll", "crypt32.dll", "wintrust.dll",
+           "cryptnet.dll", "msasn1.dll", "bcrypt.dll", "ncrypt.dll", "rsaenh.dll", "dssenh.dll",
+           "secur32.dll", "sspicli.dll", "schannel.dll", "imagehlp.dll", "mpr.dll",
+           "iphlpapi.dll", "dnsapi.dll", "nsi.dll", "mswsock.dll"]
 
 
 WINE_DLLS = "/usr/lib/i386-linux-gnu/wine/i386-windows"
@@ -60,14 +71,26 @@ def prefer_planted(exe_name):
     return AppDllOverrides(exe_name, {os.path.splitext(n)[0]: "native,builtin" for n in PLANTED})
 
 
+def clear_download_state():
+    """No earlier download to reuse and no revocation answer kept: the install connects, checks
+    the signature and fetches the CRL for real."""
+    users = os.path.join(phwine.env()["WINEPREFIX"], "drive_c", "users")
+    for pattern in ("*/AppData/Roaming/Northquarry", "*/AppData/LocalLow/Microsoft/CryptnetUrlCache",
+                    "*/AppData/Local/Microsoft/Windows/INetCache"):
+        for folder in glob.glob(os.path.join(users, pattern)):
+            shutil.rmtree(folder, ignore_errors=True)
+
+
 class WizardDllLoadingTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="app-planted-")
+        self.tmp = tempfile.mkdtemp(prefix="app-planted-setup-")
         for name in PLANTED:
             shutil.copyfile(phwine.tool(MARKER_DLL), os.path.join(self.folder, name))
 
     def tearDown(self):
         shutil.rmtree(self.folder, ignore_errors=True)
+        shutil.rmtree(self.tmp, ignore_errors=True)
 
     def loaded(self):
         return sorted(n[:-len(".loaded")] for n in os.listdir(self.folder) if n.endswith(".loaded"))
@@ -87,15 +110,37 @@ class WizardDllLoadingTest(unittest.TestCase):
         self.assertEqual(self.loaded(), ["version.dll"])
         os.remove(os.path.join(self.folder, "version.dll.loaded"))
 
+        # A whole install: the manifest and the setup over TLS, the signature and revocation
+        # check, the hand-off to the (signed) full setup.
+        pki_dir = pki.build_pki(phwine.build_dir())
+        signed = pki.sign(phwine.tool(SIM), os.path.join(self.tmp, "setup.exe"), "good", pki_dir)
+        log = os.path.join(self.tmp, "sim.jsonl")
+        config = os.path.join(self.tmp, "sim.cfg")
+        with open(config, "w") as f:
+            f.write("progress = 100\ninterval_ms = 100\nfinish = false\nwait_ms = 2000\n")
+        env = {"PH_FULLSETUP_LOG": phwine.winpath(log), "PH_FULLSETUP_CONFIG": phwine.winpath(config)}
+        clear_download_state()
         exe = wizard.start_copy(self.folder)
-        with prefer_planted(wizard.EXE_NAME), phwine.dpi(96), Wizard.start(96, exe_path=exe) as w:
-            # The install runs the pipeline, which loads WinINet (and fails on the network).
+        with VendorSim(pki_dir, fullsetup=signed, port=PORT) as server, \
+                prefer_planted(wizard.EXE_NAME), phwine.dpi(96), \
+                Wizard.start(96, exe_path=exe, extra_env=env) as w:
             w.click(wizard.CHK_AGREE)
             w.click(wizard.BTN_ACTION)
-            w.program.wait_line(lambda l: l.startswith("DownloadThread:"), 60)
-            time.sleep(1)
+            deadline = time.monotonic() + 180
+            while not any(e["event"] == "start" for e in read_events(log)):
+                # A planted DLL that got loaded usually ends the program.
+                if not w.program.running() or time.monotonic() > deadline:
+                    break
+                time.sleep(0.2)
+            started = any(e["event"] == "start" for e in read_events(log))
+            lines = w.lines()
+            requests = [(r.get("method"), r.get("path")) for r in server.requests()]
         loaded = self.loaded()
-        self.assertEqual([n for n in loaded if n not in by_wine], [])
+        self.assertEqual([n for n in loaded if n not in by_wine], [], lines)
+        self.assertTrue(started, lines)
+        self.assertIn(("GET", "/pixelharbour_version.json"), requests)
+        self.assertIn(("GET", "/installer/pixelharbour-1.2.0.1-official-setup.exe"), requests)
+        self.assertIn(("GET", pki.CRL_PATH), requests)
         self.assertTrue(set(loaded) <= {"version.dll", "shcore.dll"}, loaded)
 
     def test_without_direct3d_9_a_warning_comes_before_the_wizard(self):

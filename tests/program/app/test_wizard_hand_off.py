@@ -75,7 +75,9 @@ class WizardHandOffTest(unittest.TestCase):
                     self.assertLess(time.monotonic(), deadline, w.lines())
                     time.sleep(0.2)
             self.assertTrue(w.program.running())
-            requests = [(r["method"], r["path"]) for r in server.requests() if "method" in r]
+            # The CRL that the system fetches for the signature check is not the program's.
+            requests = [(r["method"], r["path"]) for r in server.requests()
+                        if "method" in r and r["path"] != pki.CRL_PATH]
         start = [e for e in read_events(log) if e["event"] == "start"]
         return start, ping, requests
 

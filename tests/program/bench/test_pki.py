@@ -3,6 +3,7 @@ other-signer, re-keyed, expired, untrusted-root and tampered copies of a real pr
 make-pki.sh's reuse of its output."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -99,6 +100,51 @@ class PkiTest(unittest.TestCase):
         os.remove(os.path.join(out, "other.key"))
         pki.make_pki(out, "Second Signer")
         self.assertTrue(os.path.isfile(os.path.join(out, "other.key")))
+
+    def test_the_publisher_certificates_name_the_crl_of_their_server(self):
+        out = self.copy("crl-pki")
+        pki.make_pki(out, "First Signer", "localhost:12345")
+        for which in ("good", "other", "rekeyed", "expired", "revoked"):
+            with self.subTest(which):
+                self.assertEqual(distribution_points(out, which),
+                                 ["http://localhost:12345" + pki.CRL_PATH])
+        self.assertEqual(distribution_points(out, "server"), [])
+        cases = [
+            # CRL, certificate, openssl's verdict with the CRL
+            ("revoking", "revoked", "certificate revoked"),
+            ("revoking", "good", "OK"),
+            ("empty", "revoked", "OK"),
+        ]
+        for crl, which, verdict in cases:
+            with self.subTest(crl=crl, which=which):
+                self.assertIn(verdict, crl_verdict(out, crl, which))
+        with open(os.path.join(out, "revoked.crt")) as f:
+            self.assertIn("First Signer", subprocess.run(
+                ["openssl", "x509", "-noout", "-subject"], stdin=f, capture_output=True,
+                text=True, check=True).stdout)
+
+        # Another port (a tree configured anew) renews the set; no server names no CRL.
+        pki.make_pki(out, "First Signer", "localhost:23456")
+        self.assertEqual(distribution_points(out, "good"), ["http://localhost:23456" + pki.CRL_PATH])
+        pki.make_pki(out, "First Signer")
+        self.assertEqual(distribution_points(out, "good"), [])
+
+
+def distribution_points(pki_dir, which):
+    text = subprocess.run(["openssl", "x509", "-in", os.path.join(pki_dir, which + ".crt"),
+                           "-noout", "-text"], capture_output=True, text=True, check=True).stdout
+    return re.findall(r"URI:(\S+)", text)
+
+
+def crl_verdict(pki_dir, crl, which):
+    with tempfile.TemporaryDirectory() as tmp:
+        pem = os.path.join(tmp, "crl.pem")
+        subprocess.run(["openssl", "crl", "-inform", "DER", "-in",
+                        os.path.join(pki_dir, pki.CRLS[crl]), "-out", pem], check=True)
+        return subprocess.run(["openssl", "verify", "-crl_check", "-CAfile",
+                               os.path.join(pki_dir, "root-ca.crt"), "-CRLfile", pem,
+                               os.path.join(pki_dir, which + ".crt")],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True).stdout
 
 
 if __name__ == "__main__":

@@ -11,7 +11,11 @@ SOURCE_DIR = os.environ.get("PH_SOURCE_DIR") or os.path.abspath(
     os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 PKI_TOOLS = os.path.join(SOURCE_DIR, "tools", "pki")
 DEFAULT_SIGNER = "Pixelharbour Test Publisher"
-SIGNERS = ("good", "other", "rekeyed", "expired", "untrusted")
+SIGNERS = ("good", "other", "rekeyed", "expired", "untrusted", "revoked")
+# Where the trusted root's code-signing certificates say its CRL is published, on the server
+# that the PKI was made for; CRLS names the two CRLs make-pki.sh writes.
+CRL_PATH = "/crl/root-ca.crl"
+CRLS = {"revoking": "root-ca.crl", "empty": "root-ca-empty.crl"}
 
 
 def cache_value(build_dir, name):
@@ -37,14 +41,23 @@ def signer_name(build_dir):
     return required_signer(build_dir) or DEFAULT_SIGNER
 
 
-def make_pki(out_dir, signer):
-    subprocess.run([os.path.join(PKI_TOOLS, "make-pki.sh"), out_dir, signer], check=True)
+def make_pki(out_dir, signer, server=""):
+    """server (host:port): where the certificates say the root's CRL is; none when empty."""
+    subprocess.run([os.path.join(PKI_TOOLS, "make-pki.sh"), out_dir, signer]
+                   + ([server] if server else []), check=True)
     return out_dir
 
 
 def build_pki(build_dir):
-    """The build tree's PKI (<build>/pki, the one whose root the prefix trusts), made if missing."""
-    return make_pki(os.path.join(build_dir, "pki"), signer_name(build_dir))
+    """The build tree's PKI (<build>/pki, the one whose root the prefix trusts), made if missing;
+    its CRL is published on the tree's own simulator address (PIXELHARBOUR_SERVER)."""
+    return make_pki(os.path.join(build_dir, "pki"), signer_name(build_dir),
+                    cache_value(build_dir, "PIXELHARBOUR_SERVER"))
+
+
+def crl_route(pki_dir, which="revoking"):
+    """A simulator route that publishes one of CRLS at CRL_PATH."""
+    return {"body_file": os.path.join(pki_dir, CRLS[which]), "content_type": "application/pkix-crl"}
 
 
 def sign(source, target, which, pki_dir, stamp_time=None, stamped_by="tsa"):

@@ -17,6 +17,8 @@ import sys
 import tempfile
 import time
 
+import pki
+
 SOURCE_DIR = os.environ.get("PH_SOURCE_DIR") or os.path.abspath(
     os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 SERVER = os.path.join(SOURCE_DIR, "tools", "vendor_server", "server.py")
@@ -24,14 +26,18 @@ READY_TIMEOUT = 15
 
 
 class VendorSim:
-    def __init__(self, pki_dir, routes=None, *, port=0, fullsetup=None, lifetime=600):
+    def __init__(self, pki_dir, routes=None, *, port=0, fullsetup=None, lifetime=600,
+                 crl="revoking"):
         """routes: path -> route (server.py's format); None serves the demo's default routes.
-        port 0 takes a free port. fullsetup: file served at the full setup's default path."""
+        port 0 takes a free port. fullsetup: file served at the full setup's default path.
+        crl: which of the PKI's CRLs (pki.CRLS) is published where its certificates say, unless
+        a route names that path; None publishes none."""
         self.pki_dir = pki_dir
         self.routes = routes
         self.requested_port = port
         self.fullsetup = fullsetup
         self.lifetime = lifetime
+        self.crl = crl
         self.port = None
         self.process = None
         self._dir = None
@@ -48,6 +54,10 @@ class VendorSim:
         }
         if self.routes is not None:
             config["routes"] = self.routes
+        if self.crl:
+            crl_file = os.path.join(self.pki_dir, pki.CRLS[self.crl])
+            if os.path.exists(crl_file):
+                config["crl"] = crl_file
         config_path = os.path.join(self._dir, "config.json")
         with open(config_path, "w", encoding="utf-8") as f:
             json.dump(config, f, ensure_ascii=False)
@@ -68,8 +78,9 @@ class VendorSim:
         shutil.rmtree(self._dir, ignore_errors=True)
         return False
 
-    def url(self, path, host="localhost"):
-        return "https://%s:%d%s" % (host, self.port, path)
+    def url(self, path, host="localhost", scheme="https"):
+        """The address of a path on the simulator; the port answers plain http as well."""
+        return "%s://%s:%d%s" % (scheme, host, self.port, path)
 
     def requests(self):
         """The request log so far, in arrival order (TLS failures included, as event records)."""

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "tests/wine/common/scratch_folder.h"
 
@@ -162,6 +164,41 @@ TEST(RemoveUnusedAdminOnlyFolders, RemovesEarlierFoldersThatNothingUses) {
   RemoveDirectoryW(withSubfolder.c_str());
   DeleteFileW((otherName + L"setup.exe").c_str());
   RemoveDirectoryW(otherName.c_str());
+}
+
+// Another program of the user renames a launch folder away while the clean-up removes its
+// entries, as a swap for a link would begin: the clean-up holds the folder, so every attempt
+// fails until the folder is gone, and nothing is ever removed from where the folder went.
+TEST(RemoveUnusedAdminOnlyFolders, NobodyCanMoveAFolderWhileItsEntriesGo) {
+  const std::wstring folder = CreateAdminOnlyFolder();
+  ASSERT_FALSE(folder.empty());
+  const std::wstring name = folder.substr(0, folder.size() - 1);
+  const std::wstring moved = name + L".moved";
+  constexpr int kFiles = 1500;
+  for (int i = 0; i < kFiles; ++i) WriteFile(folder + L"f" + std::to_wstring(i) + L".exe");
+
+  std::atomic<bool> done{false};
+  std::atomic<int> attempts{0};
+  std::atomic<int> movedAway{0};
+  std::thread attacker([&] {
+    // Waits until the clean-up is inside the folder (its first entries gone), then tries.
+    while (!done && Exists(folder + L"f0.exe") && Exists(folder + L"f1.exe")) Sleep(0);
+    while (!done && Exists(name)) {
+      ++attempts;
+      if (MoveFileExW(name.c_str(), moved.c_str(), 0)) {
+        ++movedAway;
+        MoveFileExW(moved.c_str(), name.c_str(), 0);
+      }
+    }
+  });
+  RemoveUnusedAdminOnlyFolders();
+  done = true;
+  attacker.join();
+
+  EXPECT_GT(attempts.load(), 0);
+  EXPECT_EQ(movedAway.load(), 0);
+  EXPECT_FALSE(Exists(name));
+  EXPECT_FALSE(Exists(moved));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ usage: test_pipeline.py <pipeline_probe.exe>   (PH_BUILD_DIR names the win32 bui
 """
 
 import glob
+import hashlib
 import json
 import os
 import shutil
@@ -107,6 +108,12 @@ def run_probe(*args, env=None):
     return text.split("\n")[:-1], records
 
 
+def program_requests(sim):
+    """The program's own requests: the CRL that the system fetches for the signature check (once,
+    then from its cache) is not one of them."""
+    return [r for r in sim.requests() if "method" in r and r.get("path") != pki.CRL_PATH]
+
+
 def progress(records):
     return [r["progress"] for r in records if "progress" in r]
 
@@ -184,9 +191,17 @@ class PipelineCase(unittest.TestCase):
         self.assertEqual(len(folders), 1, folders)
         return os.path.join(folders[0], name)
 
+    def download(self, routes, url, exit_expected=0, record_pauses=False):
+        with self.sim(routes) as sim:
+            options = ["--record-pauses"] if record_pauses else []
+            trace, records = run_probe(*options, "download", url)
+            requests = [(r.get("method"), r.get("path")) for r in program_requests(sim)]
+        self.assertEqual(exit_code(records), exit_expected)
+        return trace, records, requests
+
     def assert_requests(self, sim, expected):
         got = [(r.get("method"), r.get("path"), r["headers"].get("User-Agent"))
-               for r in sim.requests() if "method" in r]
+               for r in program_requests(sim)]
         self.assertEqual(got, expected)
 
 
@@ -264,7 +279,7 @@ class ManifestTest(PipelineCase):
                 routes = {MANIFEST: {"body": '{"download_url": "%s"}' % raw}}
                 with self.sim(routes) as sim:
                     trace, _ = run_probe("fetch")
-                    requests = [r for r in sim.requests() if "method" in r]
+                    requests = program_requests(sim)
                 self.assertEqual(trace[0], "FetchVersionJson: Parsed download_url = " + value)
                 self.assertEqual(trace[1], "DownloadThread: Dynamic URL = " + value)
                 name = value[max(value.rfind("/"), value.rfind("\\")) + 1:]
@@ -286,14 +301,6 @@ class ManifestTest(PipelineCase):
 
 class DownloadTest(PipelineCase):
     """DownloadThread given an address directly."""
-
-    def download(self, routes, url, exit_expected=0, record_pauses=False):
-        with self.sim(routes) as sim:
-            options = ["--record-pauses"] if record_pauses else []
-            trace, records = run_probe(*options, "download", url)
-            requests = [(r.get("method"), r.get("path")) for r in sim.requests() if "method" in r]
-        self.assertEqual(exit_code(records), exit_expected)
-        return trace, records, requests
 
     def assert_block_posts(self, values, size):
         self.assertGreaterEqual(len(values), (size + 4095) // 4096)
@@ -487,15 +494,6 @@ class DownloadTest(PipelineCase):
         good = {"body_file": self.files["good"]}
         cases = [
             # name, address, file name, lines after the first two, requests, failure, exit code
-            ("query string", HOST + "/dl/good.exe?v=1", "good.exe?v=1",
-             ["DownloadThread: Remote file size = %d bytes." % self.size("good"),
-              "DownloadThread: CreateFile failed."],
-             [("HEAD", "/dl/good.exe?v=1"), ("GET", "/dl/good.exe?v=1")], [7, 0], 1),
-            # The stock 404 page announces no size and is never written as the setup.
-            ("ends in a slash", HOST + "/dl/", "",
-             ["DownloadThread: HEAD status 404, no size announced.",
-              "DownloadThread: HTTP status 404."],
-             [("HEAD", "/dl/"), ("GET", "/dl/")], [2, 404], 1),
             ("bare file name", "setup.exe", "default_file.exe",
              ["DownloadThread: InternetCrackUrl failed."], [], [9, 0], 1),
         ]
@@ -511,6 +509,41 @@ class DownloadTest(PipelineCase):
                 # The cache folders were made before the address was split; nothing in them.
                 self.assertEqual(len(cache_dirs()), 1)
                 self.assertEqual(os.listdir(cache_dirs()[0]), [])
+
+    def test_file_names_that_are_not_plain(self):
+        """The name taken from the address must name one plain file: anything else gives up
+        before any request, with its own line and the failure posted to the wizard."""
+        good = {"body_file": self.files["good"]}
+        refused = "DownloadThread: File name is not a plain file name."
+        bad_file_name = 7  # PipelineFailure::kBadFileName
+        cases = [
+            # name taken from the address, refused
+            ("x.exe:evil.exe", True),  # an NTFS stream of x.exe
+            ("NUL", True),
+            ("con.exe", True),
+            ("a.exe.", True),
+            ("setup.exe?v=1", True),
+            ("", True),  # the address ends in "/"
+            ("a" * 197 + ".exe", True),  # 201 characters
+            ("good-name.exe", False),
+        ]
+        for name, is_refused in cases:
+            with self.subTest(name[:40]):
+                clear_cache()
+                url = HOST + "/dl/" + name
+                routes = {"/dl/" + name: good} if name else {"/dl/": good}
+                trace, records, requests = self.download(routes, url,
+                                                         exit_expected=1 if is_refused else 0)
+                if is_refused:
+                    self.assertEqual(trace, download_lines(url, name) + [refused])
+                    self.assertEqual(requests, [])
+                    self.assertEqual(records, [{"failed": [bad_file_name, 0], "running": False},
+                                               {"exit": 1}])
+                    self.assertEqual([os.listdir(d) for d in cache_dirs()], [[]] * len(cache_dirs()))
+                else:
+                    self.assertEqual(trace, download_lines(url, name, self.size("good")))
+                    self.assertEqual(requests, [("HEAD", "/dl/" + name), ("GET", "/dl/" + name)])
+                    self.assertEqual(len(completions(records)), 1)
 
     def test_empty_address(self):
         trace, records = run_probe("download", "")
@@ -556,7 +589,7 @@ class CacheRedirectionTest(PipelineCase):
                 try:
                     with self.sim(routes) as sim:
                         trace, records = run_probe("download", url)
-                        gets = [r for r in sim.requests() if r.get("method") == "GET"]
+                        gets = [r for r in program_requests(sim) if r.get("method") == "GET"]
                     self.assertEqual(trace, expected)
                     self.assertEqual(records, ([{"stage": 1}] if name.startswith("file") else []) +
                                      [{"failed": [8, 0], "running": False}, {"exit": 1}])
@@ -592,8 +625,7 @@ class OversizeTest(PipelineCase):
                 route = {"body_file": self.files["good"], "head_announce": announced}
                 with self.sim({"/dl/good.exe": route}) as sim:
                     trace, records = run_probe("download", url)
-                    requests = [(r.get("method"), r.get("path")) for r in sim.requests()
-                                if "method" in r]
+                    requests = [(r.get("method"), r.get("path")) for r in program_requests(sim)]
                 self.assertEqual(requests, [("HEAD", "/dl/good.exe"), ("GET", "/dl/good.exe")])
                 self.assertEqual(trace, download_lines(url, "good.exe", announced) +
                                  ["DownloadThread: More data than announced."])
@@ -628,7 +660,7 @@ class HandOffTest(PipelineCase):
         args = ["install", url, winpath(parameters)] + ([winpath(swap)] if swap else [])
         with self.sim(routes) as sim:
             trace, records = run_probe(*args, env=env)
-            requests = [(r.get("method"), r.get("path")) for r in sim.requests() if "method" in r]
+            requests = [(r.get("method"), r.get("path")) for r in program_requests(sim)]
         if any("launched" in r for r in records):
             has_event(log, "exit", 20)
         return trace, records, read_events(log), requests
@@ -702,6 +734,164 @@ class HandOffTest(PipelineCase):
                 self.assertEqual(events, [])
                 self.assertEqual(launch_folders(), [])
                 self.assertFalse(os.path.exists(self.cached("setup.exe")))
+
+
+class RedirectTest(PipelineCase):
+    """Redirects are followed by the program, for the size query and the transfer alike: at most
+    ten (absolute, absolute-path and relative Locations), never a loop, never from https to
+    http (the port answers plain http too, so a followed downgrade would show in its log)."""
+
+    def hops(self, count, target="/dl/good.exe"):
+        """count redirects from /hop0/good.exe to target, in three spellings of Location."""
+        routes = {"/dl/good.exe": {"body_file": self.files["good"]}}
+        for i in range(count):
+            following = "/hop%d/good.exe" % (i + 1) if i + 1 < count else target
+            location = [HOST + following, following, ".." + following][i % 3]
+            routes["/hop%d/good.exe" % i] = {"status": 302, "headers": {"Location": location}}
+        return routes
+
+    def test_redirect_table(self):
+        start = HOST + "/hop0/good.exe"
+        head_failed = "DownloadThread: HEAD request failed."
+        loop = {"/loop/a.exe": {"status": 301, "headers": {"Location": "/loop/b.exe"}},
+                "/loop/b.exe": {"status": 307, "headers": {"Location": HOST + "/loop/a.exe"}}}
+        down = {"/dl/down.exe": {"status": 302,
+                                 "headers": {"Location": "http://localhost:%d/dl/plain.exe" % PORT}},
+                "/dl/plain.exe": {"body_file": self.files["good"]}}
+        cases = [
+            # name, routes, address, trace after the first two lines, requests, failure posted
+            ("ten redirects", self.hops(10), start,
+             ["DownloadThread: Remote file size = %d bytes." % self.size("good")],
+             [("HEAD", "/hop%d/good.exe" % i) for i in range(10)] + [("HEAD", "/dl/good.exe")]
+             + [("GET", "/hop%d/good.exe" % i) for i in range(10)] + [("GET", "/dl/good.exe")],
+             None),
+            ("eleven redirects", self.hops(11), start,
+             ["OpenAddress: More than 10 redirects, giving up.", head_failed],
+             [("HEAD", "/hop%d/good.exe" % i) for i in range(11)], 302),
+            ("a loop", loop, HOST + "/loop/a.exe",
+             ["OpenAddress: Redirect loop, giving up.", head_failed],
+             [("HEAD", "/loop/a.exe"), ("HEAD", "/loop/b.exe")], 307),
+            ("https to http", down, HOST + "/dl/down.exe",
+             ["OpenAddress: Redirect from https to http refused.", head_failed],
+             [("HEAD", "/dl/down.exe")], 302),
+        ]
+        for name, routes, url, lines, expected_requests, status in cases:
+            with self.subTest(name):
+                clear_cache()
+                trace, records, requests = self.download(routes, url,
+                                                         exit_expected=0 if status is None else 1)
+                name_in_url = url.rsplit("/", 1)[1]
+                self.assertEqual(trace, download_lines(url, name_in_url) + lines)
+                self.assertEqual(requests, expected_requests)
+                if status is None:
+                    self.assertEqual(len(completions(records)), 1)
+                else:
+                    http_status = 2  # PipelineFailure::kHttpStatus
+                    self.assertEqual(failures(records), [[http_status, status]])
+
+
+def sha256_of(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+class ManifestDigestTest(PipelineCase):
+    """The manifest's optional sha256: the downloaded setup must have it, whatever its
+    signature (an older setup signed by the same publisher is refused); a malformed value gives
+    up before anything is downloaded."""
+
+    def test_digest_table(self):
+        good = sha256_of(self.files["good"])
+        served = {"body_file": self.files["good"]}
+        address = HOST + "/dl/good.exe"
+        parsed = "FetchVersionJson: Parsed sha256 = "
+        cases = [
+            # name, sha256 member, served setup, handed on, lines expected in the trace
+            ("match", good, "good", True, [parsed + good]),
+            ("match, upper case", good.upper(), "good", True, [parsed + good]),
+            ("another signed setup", good, "good2", False,
+             [parsed + good, "DownloadThread: SHA-256 differs from the manifest's."]),
+            ("no member", None, "good2", True, []),
+            ("malformed: 63 digits", good[:63], None, False,
+             ["FetchVersionJson: sha256 is not 64 hex digits.",
+              "FetchJsonThread: The manifest's sha256 is malformed, giving up."]),
+            ("malformed: not hex", "g" + good[1:], None, False,
+             ["FetchVersionJson: sha256 is not 64 hex digits.",
+              "FetchJsonThread: The manifest's sha256 is malformed, giving up."]),
+        ]
+        for name, member, setup, handed_on, lines in cases:
+            with self.subTest(name):
+                clear_cache()
+                manifest = {"download_url": address}
+                if member is not None:
+                    manifest["sha256"] = member
+                routes = {MANIFEST: {"body": json.dumps(manifest)},
+                          "/dl/good.exe": {"body_file": self.files[setup or "good"]}}
+                with self.sim(routes) as sim:
+                    trace, records = run_probe("fetch")
+                    requests = [(r.get("method"), r.get("path")) for r in program_requests(sim)]
+                for line in lines:
+                    self.assertIn(line, trace)
+                self.assertEqual(len(completions(records)), 1 if handed_on else 0, trace)
+                if setup is None:
+                    self.assertEqual(requests, [("GET", MANIFEST)])
+                    untrusted = 4  # PipelineFailure::kUntrusted
+                    self.assertEqual(records, [{"failed": [untrusted, 0], "running": False},
+                                               {"exit": 0}])
+                else:
+                    self.assertEqual(requests, [("GET", MANIFEST), ("HEAD", "/dl/good.exe"),
+                                                ("GET", "/dl/good.exe")])
+                if not handed_on:
+                    self.assertFalse(any(os.path.exists(os.path.join(d, "good.exe"))
+                                         for d in cache_dirs()))
+
+
+def clear_revocation_caches():
+    """Wine keeps fetched CRLs (INetCache) and its revocation answers (CryptnetUrlCache) in the
+    prefix, and answers a second check of a revoked certificate as not revoked from there."""
+    users = os.path.join(prefix(), "drive_c", "users")
+    for pattern in ("*/AppData/LocalLow/Microsoft/CryptnetUrlCache",
+                    "*/AppData/Local/Microsoft/Windows/INetCache"):
+        for folder in glob.glob(os.path.join(users, pattern)):
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+class RevocationTest(PipelineCase):
+    """The signer's chain is checked for revocation against the CRL that its certificates name
+    on the simulator: a revoked publisher certificate (with the expected name) is refused; a CRL
+    that cannot be had refuses nothing and says so; a current CRL that lists nothing accepts."""
+
+    def test_revocation_table(self):
+        revoked = "DownloadThread: Signer certificate is revoked."
+        unknown = "DownloadThread: Revocation status unknown, not refused for it."
+        cases = [
+            # name, signer, CRL route (None: none published), handed on, extra trace line
+            ("revoked publisher", "revoked", pki.crl_route(self.pki_dir, "revoking"), False,
+             revoked),
+            ("good publisher, same CRL", "good", pki.crl_route(self.pki_dir, "revoking"), True,
+             None),
+            ("CRL unreachable", "good", None, True, unknown),
+            ("revoked publisher, CRL unreachable", "revoked", None, True, unknown),
+            ("current CRL that lists nothing", "good", pki.crl_route(self.pki_dir, "empty"), True,
+             None),
+        ]
+        url = HOST + "/dl/setup.exe"
+        for name, which, crl, handed_on, line in cases:
+            with self.subTest(name):
+                clear_cache()
+                clear_revocation_caches()
+                routes = {"/dl/setup.exe": {"body_file": self.files[which]},
+                          pki.CRL_PATH: crl or {"fault": "html404"}}
+                with self.sim(routes) as sim:
+                    trace, records = run_probe("download", url)
+                    crl_requests = sim.requests_for(pki.CRL_PATH)
+                expected = download_lines(url, "setup.exe", self.size(which))
+                self.assertEqual(trace, expected + ([line] if line else []))
+                self.assertEqual(len(completions(records)), 1 if handed_on else 0)
+                # The system asked the simulator for the CRL the certificate names.
+                self.assertGreaterEqual(len(crl_requests), 1)
+                if not handed_on:
+                    self.assertFalse(os.path.exists(self.cached("setup.exe")))
 
 
 class ImportTest(unittest.TestCase):
