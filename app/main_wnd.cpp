@@ -197,14 +197,17 @@ LRESULT CMainWnd::OnSetupMessage(UINT message, WPARAM wParam, LPARAM lParam, boo
       LaunchFullSetup(lParam);
       return 0;
     case WM_PIPELINE_STAGE:
-      if (m_installingPage.OnStage(wParam)) ShowStageOnTaskbar(wParam);
+      m_installingPage.OnStage(wParam);
+      ShowStageOnTaskbar(wParam);
       return 0;
     case WM_DOWNLOAD_BYTES:
       m_installingPage.OnBytes(wParam, lParam);
       return 0;
     case WM_PIPELINE_FAILED:
-      // Only a failure the page takes as its pipeline's (not a copy from another program).
-      if (m_installingPage.OnFailed(wParam, lParam)) ShowFailureOnTaskbar();
+      // The page shows only a failure of its own pipeline; the taskbar and the flash, which
+      // start nothing, follow every one.
+      m_installingPage.OnFailed(wParam, lParam);
+      ShowFailureOnTaskbar();
       return 0;
     default:
       return 0;

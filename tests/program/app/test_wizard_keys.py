@@ -65,9 +65,9 @@ class WizardKeysTest(unittest.TestCase):
             w.program.wait_line(lambda l: l.startswith("[DEBUG] 尝试创建目录"), 30)
             w.program.wait_line(lambda l: l.startswith("FetchJsonThread:"), 60)
 
-            # The installing page has no main button: neither key does anything.
+            # The installing page has no main button: Escape does nothing. (Its first shown
+            # control, the close icon, has the focus, so Enter would press that.)
             w.rest_pointer()
-            self.press("Return")
             self.press("Escape")
             time.sleep(0.5)
             self.assertIsNone(phwine.find_window(*wizard.HINT))
