@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/decimal_text.h"
 #include "pipeline/messages.h"
 
 namespace ph {
@@ -86,7 +87,7 @@ void SingleInstance::ClaimInPrivateNamespace() {
   if (!m_namespace) return;
   DWORD session = 0;
   if (!ProcessIdToSessionId(GetCurrentProcessId(), &session)) return;
-  const std::wstring name = kNamespacedMutexName + std::to_wstring(session);
+  const std::wstring name = kNamespacedMutexName + DecimalText(session);
   m_mutex.reset(CreateMutexW(administratorsOnly.get(), FALSE, name.c_str()));
   m_state.claim = ClaimOf(m_mutex, GetLastError());
   m_state.privateNamespace = m_state.claim != MutexClaim::kFailed;
