@@ -6,6 +6,8 @@
 #include <limits>
 #include <optional>
 
+#include "common/decimal_text.h"
+
 namespace ph {
 
 namespace {
@@ -245,7 +247,7 @@ std::wstring ChooseValidator(std::wstring_view etag, std::wstring_view lastModif
 
 std::wstring ResumeHeaders(std::uint64_t offset, std::wstring_view validator) {
   if (offset == 0) return {};
-  std::wstring headers = L"Range: bytes=" + std::to_wstring(offset) + L"-\r\n";
+  std::wstring headers = L"Range: bytes=" + DecimalText(offset) + L"-\r\n";
   if (!validator.empty()) headers += L"If-Range: " + std::wstring(validator) + L"\r\n";
   return headers;
 }
