@@ -95,13 +95,6 @@ class CPaintManagerUI {
   void AddMessageFilter(IMessageFilterUI* filter);
   void RemoveMessageFilter(IMessageFilterUI* filter);
 
-  // --- what the window shows, for its tests and tools ---
-  // nullptr without a drop shadow, and until the window's first frame is painted.
-  HWND GetShadowWindow() const;
-  HWND GetNativeEditWindow() const; // the system edit box while a CEditUI is edited
-  // The GDI font that text of this font id is drawn with at the current scale.
-  HFONT GetFont(int fontId);
-  size_t GetCachedImageCount() const;
   // Lays the controls out for the current client size when that or the tree changed.
   void EnsureLayout();
 
@@ -110,6 +103,8 @@ class CPaintManagerUI {
   void Shutdown();
 
  private:
+  // The kit's tests look into the caches through paint_manager_impl.h.
+  friend class PaintManagerInspector;
   struct Impl;
   std::unique_ptr<Impl> m_impl;
 };

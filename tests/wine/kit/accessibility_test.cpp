@@ -90,7 +90,7 @@ TEST_F(AccessibilityTest, TheControlsFocusEventFollowsTheSystemsOwn) {
   Key(VK_TAB);
   seen.clear();
   Key(VK_TAB);
-  const HWND box = window.PM().GetNativeEditWindow();
+  const HWND box = NativeEditOf(window.GetHWND());
   ASSERT_NE(box, nullptr);
   ASSERT_EQ(::GetFocus(), box);
   ASSERT_FALSE(seen.empty());
@@ -105,7 +105,7 @@ TEST_F(AccessibilityTest, TheControlsFocusEventFollowsTheSystemsOwn) {
   // Tab leaves the box for the next control; the window's own focus event comes first.
   seen.clear();
   Key(VK_TAB);
-  EXPECT_EQ(window.PM().GetNativeEditWindow(), nullptr);
+  EXPECT_EQ(NativeEditOf(window.GetHWND()), nullptr);
   EXPECT_EQ(::GetFocus(), window.GetHWND());
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back().window, window.GetHWND());

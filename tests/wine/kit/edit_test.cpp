@@ -5,6 +5,7 @@
 #include "kit/core/controls/edit_ui.h"
 #include "kit/core/window_model.h"
 #include "kit_test_support.h"
+#include "paint_manager_inspector.h"
 
 namespace kit_test {
 namespace {
@@ -24,7 +25,7 @@ class EditTest : public ::testing::Test {
     edit = dynamic_cast<kit::CEditUI*>(window.Find(L"edit"));
     ASSERT_NE(edit, nullptr);
   }
-  HWND Box() { return window.PM().GetNativeEditWindow(); }
+  HWND Box() { return NativeEditOf(window.GetHWND()); }
   TestWindow window{L"kitTest.xml"};
   kit::CEditUI* edit = nullptr;
 };
@@ -51,7 +52,7 @@ TEST_F(EditTest, ClickShowsTheBoxOverTheTextRectWithTheTextSelected) {
   EXPECT_EQ(::GetFocus(), box);
   EXPECT_TRUE(edit->IsFocused());
   EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageW(box, WM_GETFONT, 0, 0)),
-            window.PM().GetFont(edit->GetFont()));
+            kit::PaintManagerInspector(window.PM()).Font(edit->GetFont()));
   // The native background and the focus border around it.
   PumpPending();
   EXPECT_EQ(ClientPixel(window.GetHWND(), 200, 115), 0xF6F8F9u);

@@ -4,11 +4,13 @@
 #include <objbase.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <fstream>
 #include <iterator>
 
 #include "kit/core/controls/control_ui.h"
 #include "kit/core/controls/option_ui.h"
+#include "kit/win32/shadow_window.h"
 
 #ifndef KIT_FIXTURE_ZIP
 #error KIT_FIXTURE_ZIP names the test archive
@@ -39,6 +41,21 @@ std::wstring Describe(const kit::TNotifyUI& msg) {
     text += option->IsSelected() ? L":1" : L":0";
   }
   return text;
+}
+
+struct ShadowSearch {
+  HWND owner;
+  HWND found;
+};
+
+BOOL CALLBACK FindShadow(HWND candidate, LPARAM param) {
+  auto* search = reinterpret_cast<ShadowSearch*>(param);
+  wchar_t name[64] = {};
+  ::GetClassNameW(candidate, name, 64);
+  if (std::wcscmp(name, kit::kShadowWindowClass) != 0) return TRUE;
+  if (::GetWindow(candidate, GW_OWNER) != search->owner) return TRUE;
+  search->found = candidate;
+  return FALSE;
 }
 
 }  // namespace
@@ -76,6 +93,21 @@ LRESULT TestWindow::HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lPar
 void TestWindow::OnFinalMessage(HWND hWnd) {
   WindowImplBase::OnFinalMessage(hWnd);
   finalMessage = true;
+}
+
+HWND ShadowOf(HWND window) {
+  ShadowSearch search{window, nullptr};
+  ::EnumWindows(&FindShadow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND NativeEditOf(HWND window) {
+  // A box on its way out is hidden first; the one being edited is shown.
+  for (HWND box = ::FindWindowExW(window, nullptr, L"EDIT", nullptr); box != nullptr;
+       box = ::FindWindowExW(window, box, L"EDIT", nullptr)) {
+    if ((::GetWindowLongW(box, GWL_STYLE) & WS_VISIBLE) != 0) return box;
+  }
+  return nullptr;
 }
 
 bool PumpUntil(const std::function<bool()>& done, DWORD limitMs) {

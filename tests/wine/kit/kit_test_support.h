@@ -44,6 +44,12 @@ class TestWindow : public kit::WindowImplBase {
   const wchar_t* m_className;
 };
 
+// The drop shadow of a kit window: the kit's layered popup owned by it. nullptr while there is
+// none (without a shadow, and until the window's first frame is painted).
+HWND ShadowOf(HWND window);
+// The system edit box shown in `window` while one of its CEditUIs is edited; nullptr otherwise.
+HWND NativeEditOf(HWND window);
+
 // Dispatches messages (through the kit's pre-translation) until `done` holds or `limitMs` has
 // passed; true when `done` held. The limit only keeps a broken run from hanging.
 bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = 5000);

@@ -7,6 +7,7 @@
 #include "kit/win32/image_cache.h"
 #include "kit/win32/shadow_window.h"
 #include "kit_test_support.h"
+#include "paint_manager_inspector.h"
 
 namespace kit_test {
 namespace {
@@ -88,6 +89,7 @@ class DpiTest : public ::testing::Test {
     PumpPending();
   }
   TestWindow window{L"kitTest.xml"};
+  kit::PaintManagerInspector inspector{window.PM()};
 };
 
 TEST_F(DpiTest, SetDpiRescalesSizeFontsAndLayoutWithTheTopLeftFixed) {
@@ -99,7 +101,7 @@ TEST_F(DpiTest, SetDpiRescalesSizeFontsAndLayoutWithTheTopLeftFixed) {
   EXPECT_EQ(rc.right - rc.left, 450);
   EXPECT_EQ(rc.bottom - rc.top, 300);
   LOGFONTW lf{};
-  ::GetObjectW(window.PM().GetFont(2), sizeof(lf), &lf);
+  ::GetObjectW(inspector.Font(2), sizeof(lf), &lf);
   EXPECT_EQ(lf.lfHeight, -30);  // size 20 at 150 %
   EXPECT_EQ(lf.lfWeight, FW_BOLD);
   EXPECT_EQ(lf.lfCharSet, DEFAULT_CHARSET);
@@ -119,12 +121,12 @@ TEST_F(DpiTest, SetDpiRescalesSizeFontsAndLayoutWithTheTopLeftFixed) {
 TEST_F(DpiTest, ScaleChangeDropsTheCachedImages) {
   PumpPending();
   // The check box's image and the shadow's.
-  ASSERT_GE(window.PM().GetCachedImageCount(), 2u);
+  ASSERT_GE(inspector.CachedImageCount(), 2u);
   window.PM().SetDPI(192);
   // Only the shadow, redrawn at once, is looked up again before the next paint.
-  EXPECT_EQ(window.PM().GetCachedImageCount(), 1u);
+  EXPECT_EQ(inspector.CachedImageCount(), 1u);
   ::UpdateWindow(window.GetHWND());
-  EXPECT_GT(window.PM().GetCachedImageCount(), 0u);
+  EXPECT_GT(inspector.CachedImageCount(), 0u);
   // At 200 % the 32 x 32 check box shows icon_nor@200.png: its left ring pixel is opaque grey.
   EXPECT_EQ(ClientPixel(window.GetHWND(), 40, 116), 0x333333u);
 }
@@ -133,15 +135,15 @@ TEST_F(DpiTest, SetDpiAtTheScaleInUseChangesNothing) {
   PumpPending();
   const HWND hwnd = window.GetHWND();
   const RECT before = WindowRect(hwnd);
-  const size_t cached = window.PM().GetCachedImageCount();
-  const HFONT font = window.PM().GetFont(2);
+  const size_t cached = inspector.CachedImageCount();
+  const HFONT font = inspector.Font(2);
   ASSERT_GT(cached, 0u);
   window.PM().SetDPI(96);
   EXPECT_EQ(window.PM().GetScale(), 100);
   const RECT after = WindowRect(hwnd);
   EXPECT_TRUE(::EqualRect(&before, &after));
-  EXPECT_EQ(window.PM().GetCachedImageCount(), cached);
-  EXPECT_EQ(window.PM().GetFont(2), font);
+  EXPECT_EQ(inspector.CachedImageCount(), cached);
+  EXPECT_EQ(inspector.Font(2), font);
   EXPECT_FALSE(window.PM().Model().IsLayoutNeeded());
   EXPECT_FALSE(::GetUpdateRect(hwnd, nullptr, FALSE));
 }
@@ -188,7 +190,7 @@ class ShadowTest : public ::testing::Test {
     ASSERT_NE(window.CreateAt(120, 140), nullptr);
     ::ShowWindow(window.GetHWND(), SW_SHOW);
     PumpPending();
-    shadow = window.PM().GetShadowWindow();
+    shadow = ShadowOf(window.GetHWND());
     ASSERT_NE(shadow, nullptr);
   }
   TestWindow window{L"kitTest.xml"};
@@ -218,15 +220,15 @@ TEST(FirstFrame, IsPaintedAsTheWindowIsShownAndTheShadowFollows) {
   TestWindow window{L"kitTest.xml"};
   ASSERT_NE(window.CreateAt(160, 180), nullptr);
   const HWND hwnd = window.GetHWND();
-  EXPECT_EQ(window.PM().GetShadowWindow(), nullptr);
+  EXPECT_EQ(ShadowOf(window.GetHWND()), nullptr);
   ::ShowWindow(hwnd, SW_SHOW);
   EXPECT_EQ(ClientPixel(hwnd, 90, 60), 0x1C91FFu);    // the button
   EXPECT_EQ(ClientPixel(hwnd, 150, 30), 0xFFFFFFu);   // the background
   EXPECT_EQ(ClientPixel(hwnd, 240, 165), 0xFF7F7Fu);  // half-transparent red over white
   EXPECT_FALSE(::GetUpdateRect(hwnd, nullptr, FALSE));
-  EXPECT_EQ(window.PM().GetShadowWindow(), nullptr);
+  EXPECT_EQ(ShadowOf(window.GetHWND()), nullptr);
   PumpPending();
-  const HWND shadow = window.PM().GetShadowWindow();
+  const HWND shadow = ShadowOf(window.GetHWND());
   ASSERT_NE(shadow, nullptr);
   EXPECT_TRUE(::IsWindowVisible(shadow));
   const RECT rc = WindowRect(shadow);
