@@ -5,7 +5,6 @@ after the server is mended installs. A failure message that another program post
 worker runs changes nothing."""
 
 import contextlib
-import glob
 import os
 import shutil
 import tempfile
@@ -13,7 +12,6 @@ import time
 import unittest
 
 import phwine
-from eventlog import read_events
 import pki
 import wizard
 from vendorsim import VendorSim
@@ -56,7 +54,7 @@ def spec_lines(lines):
     return [l for l in lines if l.startswith(prefixes)]
 
 
-class WizardFailureTest(unittest.TestCase):
+class WizardFailureTest(wizard.SilentSetupCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="app-failures-")
@@ -78,28 +76,6 @@ class WizardFailureTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.tmp, ignore_errors=True)
-
-    def setUp(self):
-        prefix = phwine.env()["WINEPREFIX"]
-        for cache in glob.glob(os.path.join(prefix, "drive_c", "users", "*", "AppData",
-                                            "Roaming", "Northquarry")):
-            shutil.rmtree(cache, ignore_errors=True)
-        self.log = os.path.join(self.tmp, "sim-%s.jsonl" % self.id().rsplit(".", 1)[-1])
-        if os.path.exists(self.log):
-            os.unlink(self.log)
-        config = os.path.join(self.tmp, "sim.cfg")
-        with open(config, "w") as f:
-            f.write("progress =\nfinish = false\nfind_timeout_ms = 0\nwait_ms = 0\n")
-        self.env = {"PH_FULLSETUP_LOG": phwine.winpath(self.log),
-                    "PH_FULLSETUP_CONFIG": phwine.winpath(config)}
-
-    def started(self):
-        return [e for e in read_events(self.log) if e["event"] == "start"]
-
-    def install(self, w):
-        w.click(wizard.CHK_AGREE)
-        w.click(wizard.BTN_ACTION)
-        w.rest_pointer()
 
     def check_failure_shown(self, w, text, timeout):
         page = wizard.wait_installing_text(w.window().hwnd, lambda t: t == text, timeout)

@@ -12,7 +12,6 @@ import time
 import unittest
 
 import phwine
-from eventlog import read_events
 import pki
 import screen_reader as sr
 import wizard
@@ -47,7 +46,7 @@ def tenths_of_mib(size):
     return (size // 1024) * 10 // 1024 / 10
 
 
-class InstallingPageTest(unittest.TestCase):
+class InstallingPageTest(wizard.SilentSetupCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="app-installing-")
@@ -64,27 +63,6 @@ class InstallingPageTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.tmp, ignore_errors=True)
-
-    def setUp(self):
-        for cache in glob.glob(os.path.join(phwine.env()["WINEPREFIX"], "drive_c", "users", "*",
-                                            "AppData", "Roaming", "Northquarry")):
-            shutil.rmtree(cache, ignore_errors=True)
-        self.log = os.path.join(self.tmp, "sim-%s.jsonl" % self.id().rsplit(".", 1)[-1])
-        if os.path.exists(self.log):
-            os.unlink(self.log)
-        config = os.path.join(self.tmp, "sim.cfg")
-        with open(config, "w") as f:
-            f.write("progress =\nfinish = false\nfind_timeout_ms = 0\nwait_ms = 0\n")
-        self.env = {"PH_FULLSETUP_LOG": phwine.winpath(self.log),
-                    "PH_FULLSETUP_CONFIG": phwine.winpath(config)}
-
-    def started(self):
-        return [e for e in read_events(self.log) if e["event"] == "start"]
-
-    def install(self, w):
-        w.click(wizard.CHK_AGREE)
-        w.click(wizard.BTN_ACTION)
-        w.rest_pointer()
 
     def wait_download(self, w):
         """Until bytes have arrived: the worker is in the transfer."""

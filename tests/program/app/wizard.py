@@ -1,10 +1,14 @@
 """The wizard program under Wine for the app's program tests: starting it, finding its windows
 and clicking its controls by their layout positions (logical pixels of the skin's layouts)."""
 
+import glob
 import os
+import shutil
 import time
+import unittest
 
 import phwine
+from eventlog import read_events
 
 CLASS = "Pixelharbour_Install_Class"
 TITLE = "像素港湾-在线安装"
@@ -204,3 +208,30 @@ def ink(image, x0, y0, x1, y1, background=(255, 255, 255), tolerance=24):
             if not phwine.near(image.pixel(x, y), background, tolerance):
                 return True
     return False
+
+
+class SilentSetupCase(unittest.TestCase):
+    """A test whose wizard downloads a full-setup simulator that records its start and does
+    nothing else: each test begins without a cached download, with a log of its own. The class
+    sets `cls.tmp`."""
+
+    def setUp(self):
+        for cache in glob.glob(os.path.join(phwine.env()["WINEPREFIX"], "drive_c", "users", "*",
+                                            "AppData", "Roaming", "Northquarry")):
+            shutil.rmtree(cache, ignore_errors=True)
+        self.log = os.path.join(self.tmp, "sim-%s.jsonl" % self.id().rsplit(".", 1)[-1])
+        if os.path.exists(self.log):
+            os.unlink(self.log)
+        config = os.path.join(self.tmp, "sim.cfg")
+        with open(config, "w") as f:
+            f.write("progress =\nfinish = false\nfind_timeout_ms = 0\nwait_ms = 0\n")
+        self.env = {"PH_FULLSETUP_LOG": phwine.winpath(self.log),
+                    "PH_FULLSETUP_CONFIG": phwine.winpath(config)}
+
+    def started(self):
+        return [e for e in read_events(self.log) if e["event"] == "start"]
+
+    def install(self, w):
+        w.click(CHK_AGREE)
+        w.click(BTN_ACTION)
+        w.rest_pointer()
