@@ -34,7 +34,7 @@ class WizardLinksTest(unittest.TestCase):
         phwine.wine("reg", "import", phwine.winpath(self.saved))
         shutil.rmtree(self.tmp, ignore_errors=True)
 
-    def opened(self, count, timeout=30):
+    def opened(self, count, timeout=30, trace=list):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if os.path.exists(self.record):
@@ -43,7 +43,8 @@ class WizardLinksTest(unittest.TestCase):
                 if len(lines) >= count:
                     return lines
             time.sleep(0.2)
-        raise AssertionError("the browser was not started %d times" % count)
+        raise AssertionError("the browser was not started %d times; the wizard's trace: %r"
+                             % (count, trace()))
 
     def register_recorder(self):
         probe = phwine.tool(PROBE)
@@ -58,10 +59,13 @@ class WizardLinksTest(unittest.TestCase):
         # started by Explorer, not as the wizard's child.
         opened = ADDRESS + "\texplorer.exe"
         with phwine.dpi(96), Wizard.start(96) as w:
+            # The window settles (first DPI step, shadow) before it is clicked.
+            w.rest_pointer()
+            time.sleep(0.5)
             w.click((163, 371))  # btnAgreement
-            self.assertEqual(self.opened(1), [opened])
+            self.assertEqual(self.opened(1, trace=w.lines), [opened])
             w.click((243, 371))  # btnPrivacyPolicy
-            self.assertEqual(self.opened(2), [opened, opened])
+            self.assertEqual(self.opened(2, trace=w.lines), [opened, opened])
             self.assertTrue(w.program.running())
             self.assertFalse([l for l in w.lines() if l.startswith("OpenUnelevated")])
 
