@@ -164,9 +164,12 @@ std::wstring OneLine(std::wstring text) {
 BOOL CALLBACK ListOne(HWND hwnd, LPARAM) {
   wchar_t window_class[256] = {};
   GetClassNameW(hwnd, window_class, 256);
-  const int length = GetWindowTextLengthW(hwnd);
-  std::wstring title(static_cast<size_t>(length) + 1, L'\0');
-  title.resize(static_cast<size_t>(GetWindowTextW(hwnd, &title[0], length + 1)));
+  // The title as the window manager keeps it: GetWindowTextLengthW sends a message, which a
+  // window whose thread does not answer (a program stopped under a debugger, a desktop on its
+  // way out) would let hang the whole listing.
+  wchar_t text[512] = {};
+  const int length = InternalGetWindowText(hwnd, text, 512);
+  const std::wstring title(text, static_cast<size_t>(length > 0 ? length : 0));
   RECT r = {};
   GetWindowRect(hwnd, &r);
   Print(HandleText(hwnd) + L"\t" + HandleText(GetWindow(hwnd, GW_OWNER)) + L"\t" + RectText(r) +
