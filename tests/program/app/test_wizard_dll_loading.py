@@ -92,6 +92,18 @@ class WizardDllLoadingTest(unittest.TestCase):
         shutil.rmtree(self.folder, ignore_errors=True)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
+    @classmethod
+    def tearDownClass(cls):
+        # Programs that took planted DLLs leave the prefix's desktop shell unreachable for the
+        # tests after this one (RPC_S_SERVER_UNAVAILABLE): its wine server starts afresh.
+        subprocess.run(["wineserver", "-k"], env=phwine.env(), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        subprocess.run(["wineserver", "-w"], env=phwine.env(), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        subprocess.run([os.path.join(phwine.SOURCE_DIR, "tools", "wine", "env-setup"),
+                        phwine.build_dir()], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=300)
+
     def loaded(self):
         return sorted(n[:-len(".loaded")] for n in os.listdir(self.folder) if n.endswith(".loaded"))
 
