@@ -88,7 +88,7 @@ std::wstring FetchVersionJson(DigestReading& digest) {
     TraceFormat(kParsedLineChars, L"FetchVersionJson: Parsed sha256 = %s\n",
                 DigestHex(digest.digest).c_str());
   } else if (digest.member == DigestMember::kMalformed) {
-    TraceText(L"FetchVersionJson: sha256 is not 64 hex digits.\n");
+    TraceText(DigestProblemLine(digest.problem));
   }
   return address;
 }

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "common/build_settings.h"
+#include "pipeline/manifest_json.h"
 
 namespace ph {
 
@@ -122,25 +123,50 @@ bool IsPlainFileName(std::wstring_view name) {
 }
 
 DigestReading ReadSha256Member(std::string_view body) {
-  constexpr std::string_view kKey = "\"sha256\":";
+  constexpr std::string_view kName = "sha256";
   DigestReading reading;
-  const std::size_t key = body.find(kKey);
-  if (key == std::string_view::npos) return reading;
-  reading.member = DigestMember::kMalformed;
-  std::size_t at = key + kKey.size();
-  while (at < body.size() && (body[at] == ' ' || body[at] == '\t')) ++at;
-  constexpr std::size_t kDigits = 2 * std::tuple_size<Sha256Digest>::value;
-  if (body.size() - at < kDigits + 2 || body[at] != '"' || body[at + kDigits + 1] != '"') {
+  const JsonMembers found = FindJsonMembers(body, kName);
+  auto refuse = [&reading](DigestProblem problem) {
+    reading.member = DigestMember::kMalformed;
+    reading.problem = problem;
     return reading;
+  };
+  if (!found.readable) {
+    // Outside JSON a key cannot be told from other text: any spelling that may name it counts.
+    const bool mayName = body.find(kName) != std::string_view::npos ||
+                         body.find("\\u") != std::string_view::npos;
+    return mayName ? refuse(DigestProblem::kUnreadable) : reading;
+  }
+  if (found.nested > 0) return refuse(DigestProblem::kNested);
+  if (found.topLevel == 0) return reading;
+  if (found.topLevel > 1) return refuse(DigestProblem::kDuplicated);
+  constexpr std::size_t kDigits = 2 * std::tuple_size<Sha256Digest>::value;
+  if (found.kind != JsonKind::kString || found.text.size() != kDigits) {
+    return refuse(DigestProblem::kNotHexDigits);
   }
   for (std::size_t i = 0; i < reading.digest.size(); ++i) {
-    const int high = HexValue(body[at + 1 + 2 * i]);
-    const int low = HexValue(body[at + 2 + 2 * i]);
-    if (high < 0 || low < 0) return reading;
+    const int high = HexValue(found.text[2 * i]);
+    const int low = HexValue(found.text[2 * i + 1]);
+    if (high < 0 || low < 0) return refuse(DigestProblem::kNotHexDigits);
     reading.digest[i] = static_cast<std::uint8_t>(high << 4 | low);
   }
   reading.member = DigestMember::kFound;
   return reading;
+}
+
+const wchar_t* DigestProblemLine(DigestProblem problem) {
+  switch (problem) {
+    case DigestProblem::kUnreadable:
+      return L"FetchVersionJson: sha256 named in a manifest that is not a JSON object.\n";
+    case DigestProblem::kNested:
+      return L"FetchVersionJson: sha256 is not a member of the top-level object.\n";
+    case DigestProblem::kDuplicated:
+      return L"FetchVersionJson: sha256 is given more than once.\n";
+    case DigestProblem::kNotHexDigits:
+    case DigestProblem::kNone:
+      break;
+  }
+  return L"FetchVersionJson: sha256 is not 64 hex digits.\n";
 }
 
 std::wstring DigestHex(const Sha256Digest& digest) {

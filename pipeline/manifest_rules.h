@@ -75,20 +75,33 @@ inline constexpr std::size_t kMaxFileNameLength = 200;
 // with or without an extension.
 bool IsPlainFileName(std::wstring_view name);
 
-// The manifest's optional "sha256": the digest that the downloaded full setup must have.
+// The manifest's optional "sha256": the digest that the downloaded full setup must have. It is
+// read as a member of the top-level object by JSON's rules (manifest_json.h).
 enum class DigestMember {
-  kAbsent,     // no "sha256": in the body
-  kFound,      // a string of exactly 64 hex digits (either case)
-  kMalformed,  // anything else after the key
+  kAbsent,     // no member of that name anywhere
+  kFound,      // exactly one, at the top level, a string of exactly 64 hex digits (either case)
+  kMalformed,  // anything else that names it: the vendor meant a digest that cannot be read
+};
+
+// Why a member named "sha256" cannot be read as the digest.
+enum class DigestProblem {
+  kNone,
+  kUnreadable,      // the body is no JSON object, yet it names "sha256" (or holds a \u escape)
+  kNested,          // a member of that name inside a nested object
+  kDuplicated,      // more than one at the top level
+  kNotHexDigits,    // not a string, or not 64 hex digits once its escapes are decoded
 };
 
 struct DigestReading {
   DigestMember member = DigestMember::kAbsent;
+  DigestProblem problem = DigestProblem::kNone;
   Sha256Digest digest = {};
 };
 
-// Read like "download_url": the first "sha256": in the body, blanks and tabs, then a string.
 DigestReading ReadSha256Member(std::string_view body);
+
+// The trace line that says why the member was refused (ends in a line feed).
+const wchar_t* DigestProblemLine(DigestProblem problem);
 
 // The digest in lower-case hex, as the README and the trace show it.
 std::wstring DigestHex(const Sha256Digest& digest);

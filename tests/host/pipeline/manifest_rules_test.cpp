@@ -1,5 +1,7 @@
 #include "pipeline/manifest_rules.h"
 
+#include "pipeline/manifest_json.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -191,29 +193,79 @@ TEST(IsPlainFileName, TakesOnlyAnOrdinaryFileOfAFolder) {
   for (const auto& c : cases) EXPECT_EQ(IsPlainFileName(c.name), c.plain) << c.name.size();
 }
 
-TEST(ReadSha256Member, TakesSixtyFourHexDigitsAndCallsAnythingElseMalformed) {
+TEST(ReadSha256Member, ReadsTheTopLevelMemberByJsonRulesAndCallsAnythingElseMalformed) {
   const std::string lower(64, 'a');
   const std::string digits = "00112233445566778899aabbccddeeffFFEEDDCCBBAA99887766554433221100";
+  const std::string url = R"("download_url": "https://h/a.exe")";
+  using P = DigestProblem;
   const struct {
+    const char* name;
     std::string body;
     DigestMember member;
+    DigestProblem problem;
   } cases[] = {
-      {R"({"download_url": "https://h/a.exe"})", DigestMember::kAbsent},
-      {R"({"sha256" : ")" + lower + R"("})", DigestMember::kAbsent},  // not the key
-      {R"({"sha256": ")" + lower + R"("})", DigestMember::kFound},
-      {"{\"sha256\":\t\"" + digits + "\"}", DigestMember::kFound},
-      {R"({"sha256":")" + lower + R"("})", DigestMember::kFound},
-      {R"({"sha256": ")" + lower.substr(1) + R"("})", DigestMember::kMalformed},
-      {R"({"sha256": ")" + lower + R"(a"})", DigestMember::kMalformed},
-      {R"({"sha256": ")" + lower.substr(1) + R"(g"})", DigestMember::kMalformed},
-      {R"({"sha256": " )" + lower.substr(1) + R"("})", DigestMember::kMalformed},
-      {R"({"sha256": ")" + lower, DigestMember::kMalformed},
-      {R"({"sha256": null})", DigestMember::kMalformed},
-      {R"({"sha256": ""})", DigestMember::kMalformed},
-      {"{\"sha256\":\n\"" + lower + "\"}", DigestMember::kMalformed},
-      {R"({"sha256":)", DigestMember::kMalformed},
+      {"no member", "{" + url + "}", DigestMember::kAbsent, P::kNone},
+      {"plain", R"({"sha256": ")" + lower + R"("})", DigestMember::kFound, P::kNone},
+      {"no blanks", R"({"sha256":")" + lower + R"("})", DigestMember::kFound, P::kNone},
+      {"blank before colon", R"({"sha256" : ")" + lower + R"("})", DigestMember::kFound, P::kNone},
+      {"tab before colon", "{\"sha256\"\t:\"" + lower + "\"}", DigestMember::kFound, P::kNone},
+      {"pretty-printed", "{\r\n  " + url + ",\r\n  \"sha256\" :\n    \"" + digits + "\"\r\n}\r\n",
+       DigestMember::kFound, P::kNone},
+      {"mixed case digits", "{\"sha256\":\"" + digits + "\"}", DigestMember::kFound, P::kNone},
+      {"escaped key", R"({"sha\u0032\u0035\u0036": ")" + lower + R"("})", DigestMember::kFound,
+       P::kNone},
+      {"escaped digits", R"({"sha256": "\u0061)" + lower.substr(1) + R"("})", DigestMember::kFound,
+       P::kNone},
+      {"byte order mark", "\xEF\xBB\xBF{\"sha256\": \"" + lower + "\"}", DigestMember::kFound,
+       P::kNone},
+      {"after other members", "{\"v\": [1, 2.5e3, true, null, {\"k\": \"\\\"\"}], " + url +
+       ", \"sha256\": \"" + lower + "\"}", DigestMember::kFound, P::kNone},
+      {"other key with the name inside", R"({"sha2566": "x", "xsha256": 1})", DigestMember::kAbsent,
+       P::kNone},
+      {"name only as a value", R"({"note": "sha256"})", DigestMember::kAbsent, P::kNone},
+      {"nested", R"({"files": {"sha256": ")" + lower + R"("}})", DigestMember::kMalformed,
+       P::kNested},
+      {"nested in an array", R"({"files": [{"sha256": ")" + lower + R"("}]})",
+       DigestMember::kMalformed, P::kNested},
+      {"top level and nested", R"({"sha256": ")" + lower + R"(", "m": {"sha256": ")" + lower +
+       R"("}})", DigestMember::kMalformed, P::kNested},
+      {"duplicated", R"({"sha256": ")" + lower + R"(", "sha256": ")" + lower + R"("})",
+       DigestMember::kMalformed, P::kDuplicated},
+      {"duplicated by an escape", R"({"sha256": ")" + lower + R"(", "sha\u0032\u0035\u0036": ")" +
+       lower + R"("})", DigestMember::kMalformed, P::kDuplicated},
+      {"number", R"({"sha256": 1234})", DigestMember::kMalformed, P::kNotHexDigits},
+      {"null", R"({"sha256": null})", DigestMember::kMalformed, P::kNotHexDigits},
+      {"array", R"({"sha256": [")" + lower + R"("]})", DigestMember::kMalformed, P::kNotHexDigits},
+      {"empty", R"({"sha256": ""})", DigestMember::kMalformed, P::kNotHexDigits},
+      {"63 digits", R"({"sha256": ")" + lower.substr(1) + R"("})", DigestMember::kMalformed,
+       P::kNotHexDigits},
+      {"65 digits", R"({"sha256": ")" + lower + R"(a"})", DigestMember::kMalformed,
+       P::kNotHexDigits},
+      {"not hex", R"({"sha256": ")" + lower.substr(1) + R"(g"})", DigestMember::kMalformed,
+       P::kNotHexDigits},
+      {"leading blank in the value", R"({"sha256": " )" + lower.substr(1) + R"("})",
+       DigestMember::kMalformed, P::kNotHexDigits},
+      {"unterminated", R"({"sha256": ")" + lower, DigestMember::kMalformed, P::kUnreadable},
+      {"key at end", R"({"sha256":)", DigestMember::kMalformed, P::kUnreadable},
+      {"trailing text", R"({"sha256": ")" + lower + R"("} x)", DigestMember::kMalformed,
+       P::kUnreadable},
+      {"invalid, escaped key", R"({"sha\u0032\u0035\u0036": ")" + lower + R"(" )",
+       DigestMember::kMalformed, P::kUnreadable},
+      {"invalid, no name", "{\"download_url\":\"https://h/a.exe\"", DigestMember::kAbsent,
+       P::kNone},
+      {"html page", "<html>404</html>", DigestMember::kAbsent, P::kNone},
+      {"top-level array", R"([{"sha256": ")" + lower + R"("}])", DigestMember::kMalformed,
+       P::kUnreadable},
+      {"raw line break in a string", "{\"sha256\": \"a\nb\"}", DigestMember::kMalformed,
+       P::kUnreadable},
+      {"too deep", std::string(100, '[') + std::string(100, ']') + R"({"sha256":1})",
+       DigestMember::kMalformed, P::kUnreadable},
   };
-  for (const auto& c : cases) EXPECT_EQ(ReadSha256Member(c.body).member, c.member) << c.body;
+  for (const auto& c : cases) {
+    const DigestReading reading = ReadSha256Member(c.body);
+    EXPECT_EQ(reading.member, c.member) << c.name;
+    EXPECT_EQ(reading.problem, c.problem) << c.name;
+  }
 
   const DigestReading reading = ReadSha256Member(R"({"sha256": ")" + digits + R"("})");
   EXPECT_EQ(reading.digest[0], 0x00);
@@ -223,6 +275,38 @@ TEST(ReadSha256Member, TakesSixtyFourHexDigitsAndCallsAnythingElseMalformed) {
   EXPECT_EQ(reading.digest[31], 0x00);
   EXPECT_EQ(DigestHex(reading.digest),
             L"00112233445566778899aabbccddeeffffeeddccbbaa99887766554433221100");
+}
+
+}  // namespace
+}  // namespace ph
+
+namespace ph {
+namespace {
+
+TEST(FindJsonMembers, DecodesEscapesAndSkipsEveryKindOfValue) {
+  const JsonMembers found = FindJsonMembers(
+      "{\"a\": {\"k\": [1, -0.5E+2, false, {}, []]}, \"k\": \"x\\\"\\\\\\/\\b\\f\\n\\r\\t"
+      "\\u00e9\\ud83d\\ude00\"}",
+      "k");
+  EXPECT_TRUE(found.readable);
+  EXPECT_EQ(found.topLevel, 1u);
+  EXPECT_EQ(found.nested, 1u);
+  EXPECT_EQ(found.kind, JsonKind::kString);
+  EXPECT_EQ(found.text, "x\"\\/\b\f\n\r\t\xC3\xA9\xF0\x9F\x98\x80");
+}
+
+TEST(FindJsonMembers, RefusesWhatJsonDoesNotAllow) {
+  for (const char* body : {"", "{", "{}x", "{\"a\" 1}", "{\"a\":01}", "{\"a\":1,}", "{'a':1}",
+                           "{\"a\":tru}", "{\"a\":\"\\x\"}", "{\"a\":\"\\u12\"}", "{\"a\":-}",
+                           "{\"a\":1.}", "{\"a\":1e}", "[1]"}) {
+    EXPECT_FALSE(FindJsonMembers(body, "a").readable) << body;
+  }
+  const std::string deepest = "{\"a\":" + std::string(kMaxJsonDepth - 1, '[') +
+                              std::string(kMaxJsonDepth - 1, ']') + "}";
+  EXPECT_TRUE(FindJsonMembers(deepest, "a").readable);
+  const std::string deeper = "{\"a\":" + std::string(kMaxJsonDepth + 1, '[') +
+                             std::string(kMaxJsonDepth + 1, ']') + "}";
+  EXPECT_FALSE(FindJsonMembers(deeper, "a").readable);
 }
 
 }  // namespace

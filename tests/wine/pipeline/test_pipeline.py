@@ -818,14 +818,30 @@ class ManifestDigestTest(PipelineCase):
             ("malformed: not hex", "g" + good[1:], None, False,
              ["FetchVersionJson: sha256 is not 64 hex digits.",
               "FetchJsonThread: The manifest's sha256 is malformed, giving up."]),
+            # Written as pretty-printers write it: still the guard.
+            ("blank before the colon", ("{\"download_url\": \"%s\",\n  \"sha256\" : \"%s\"}"
+                                        % (address, good)), "good2", False,
+             [parsed + good, "DownloadThread: SHA-256 differs from the manifest's."]),
+            ("duplicated", ("{\"download_url\": \"%s\", \"sha256\": \"%s\", \"sha256\": \"%s\"}"
+                            % (address, good, good)), None, False,
+             ["FetchVersionJson: sha256 is given more than once.",
+              "FetchJsonThread: The manifest's sha256 is malformed, giving up."]),
+            ("nested", ("{\"download_url\": \"%s\", \"old\": {\"sha256\": \"%s\"}}"
+                        % (address, good)), None, False,
+             ["FetchVersionJson: sha256 is not a member of the top-level object.",
+              "FetchJsonThread: The manifest's sha256 is malformed, giving up."]),
         ]
         for name, member, setup, handed_on, lines in cases:
             with self.subTest(name):
                 clear_cache()
                 manifest = {"download_url": address}
-                if member is not None:
-                    manifest["sha256"] = member
-                routes = {MANIFEST: {"body": json.dumps(manifest)},
+                if member is not None and member.startswith("{"):
+                    body = member  # the whole manifest, written by hand
+                else:
+                    if member is not None:
+                        manifest["sha256"] = member
+                    body = json.dumps(manifest)
+                routes = {MANIFEST: {"body": body},
                           "/dl/good.exe": {"body_file": self.files[setup or "good"]}}
                 with self.sim(routes) as sim:
                     trace, records = run_probe("fetch")
