@@ -192,6 +192,7 @@ LRESULT CMainWnd::OnSetupMessage(UINT message, WPARAM wParam, LPARAM lParam, boo
     case WM_INSTALL_FINISHED:
       if (m_wizardTab) m_wizardTab->SelectItem(kFinishedPage);
       ShowFinishedOnTaskbar();
+      RemoveCachedSetupAfterInstall();
       return 0;
     case WM_DOWNLOAD_COMPLETE:
       LaunchFullSetup(lParam);
@@ -342,7 +343,7 @@ void CMainWnd::LaunchFullSetup(LPARAM lParam) {
   // Only the payload the worker handed over is taken; any other value is left alone. It
   // belongs to this routine from here on and is destroyed after the start, so the verified
   // copy stays shut against writers until then.
-  const std::unique_ptr<LaunchPayload> payload = ClaimPayload(lParam);
+  std::unique_ptr<LaunchPayload> payload = ClaimPayload(lParam);
   if (!payload) return;
   FullSetupChoices choices;
   if (m_editInstallPath) choices.directory = m_editInstallPath->GetText();
@@ -354,7 +355,7 @@ void CMainWnd::LaunchFullSetup(LPARAM lParam) {
     choices.userExperienceProgram = m_chkUserExperienceProgram->IsSelected();
   }
   // A setup the system refuses to start shows as "无法启动安装程序".
-  const bool started = StartFullSetup(payload->path, BuildFullSetupParameters(choices));
+  const bool started = LaunchVerifiedCopy(std::move(payload), BuildFullSetupParameters(choices));
   m_installingPage.OnSetupStart(started);
   if (!started) ShowFailureOnTaskbar();
 }

@@ -61,6 +61,7 @@ constexpr LONG kStatusProcedureNotFound = static_cast<LONG>(0xC000007AL);
   X(LoadSystemLibrary, L"crypt32.dll", CertGetCertificateChain, FALSE)                         \
   X(LoadSystemLibrary, L"crypt32.dll", CertFreeCertificateChain, void())                       \
   X(LoadSystemLibrary, L"shell32.dll", ShellExecuteW, reinterpret_cast<HINSTANCE>(SE_ERR_DLLNOTFOUND)) \
+  X(LoadSystemLibrary, L"shell32.dll", ShellExecuteExW, FALSE)                                 \
   X(LoadSystemLibrary, L"shell32.dll", SHGetFolderPathW, HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)) \
   X(LoadSystemLibrary, L"shell32.dll", SHGetSpecialFolderPathW, FALSE)                         \
   X(LoadSystemLibrary, L"shell32.dll", SHCreateItemFromParsingName,                            \

@@ -50,9 +50,26 @@ void PostFailure(HWND window, PipelineFailure kind, unsigned status);
 // exists; when the window is gone the payload is taken back and freed here.
 void PostDownloadComplete(HWND window, std::unique_ptr<LaunchPayload> payload);
 
+// A full setup the system started, with its process when the system gave one.
+struct StartedSetup {
+  bool started = false;
+  KernelHandle process;
+};
+
 // Starts the full setup at `verifiedPath` (the launch copy that the download worker verified
 // and still holds shut against writers) with these parameters (BuildFullSetupParameters),
-// without further checks. False when the system could not start it.
-bool StartFullSetup(const std::wstring& verifiedPath, const std::wstring& parameters);
+// without further checks.
+StartedSetup StartFullSetup(const std::wstring& verifiedPath, const std::wstring& parameters);
+
+// Starts the handed-over launch copy and lets nothing of it stay behind: a copy the system does
+// not start is removed with its folder at once; the folder of one that starts goes when its
+// process has ended (a thread waits for it), or at the next run. False when it did not start.
+bool LaunchVerifiedCopy(std::unique_ptr<LaunchPayload> payload, const std::wstring& parameters);
+
+// The full setup this process started has finished installing: the cached copy it came from and
+// the record of it are removed (on a thread of their own; the user's folder may be slow). Does
+// nothing before a full setup has been started, so a finish posted early by anyone else cannot
+// take a download that is under way.
+void RemoveCachedSetupAfterInstall();
 
 }  // namespace ph

@@ -89,6 +89,14 @@ std::vector<std::wstring> FilesIn(HANDLE folder) {
   return names;
 }
 
+// Takes back the deletion that DeleteThrough asked for.
+bool KeepOnClose(HANDLE file) {
+  FILE_DISPOSITION_INFO disposition = {};
+  disposition.DeleteFile = FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                    sizeof disposition) != FALSE;
+}
+
 // `folder` with its trailing separator; true when it is gone.
 bool RemoveNow(const std::wstring& folder, const std::wstring& expectedFinal) {
   // One handle from the listing to the folder's own removal, held without FILE_SHARE_DELETE as
@@ -106,6 +114,8 @@ bool RemoveNow(const std::wstring& folder, const std::wstring& expectedFinal) {
 }
 
 }  // namespace
+
+std::wstring LaunchFolderBase() { return SystemTempFolder(); }
 
 LocalMemory AdminOnlyFolderDescriptor() {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -175,7 +185,10 @@ std::unique_ptr<LaunchCopy> LaunchCopy::Create(const std::wstring& name) {
   const std::wstring path = folder + name;
   FileHandle writer(CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!writer) {
+  // Until it is sealed the copy goes with its handle: a program ended mid-download (the user's
+  // exit, a crash) leaves no partial copy behind; the cache keeps the bytes for the next run.
+  if (!writer || !DeleteThrough(writer.get())) {
+    writer.reset();
     RemoveAdminOnlyFolder(folder);
     return nullptr;
   }
@@ -242,7 +255,7 @@ bool LaunchCopy::CopyFrom(HANDLE source, Sha256Hasher& hash) {
 
 bool LaunchCopy::SealAndVerify(const std::optional<Sha256Digest>& expectedDigest,
                                const std::optional<Sha256Digest>& writtenDigest) {
-  if (!Flush()) return false;
+  if (!Flush() || !KeepOnClose(m_writer.get())) return false;
   m_writer.reset();
   // DELETE so that a copy that fails is removed through this same handle.
   m_sealed.reset(CreateFileW(m_path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,

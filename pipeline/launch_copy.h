@@ -29,6 +29,10 @@ inline constexpr wchar_t kAdminOnlyFolderSddl[] =
 // kAdminOnlyFolderSddl as a self-relative security descriptor (LocalAlloc'd); empty on failure.
 LocalMemory AdminOnlyFolderDescriptor();
 
+// The temporary folder the launch folders are made in, with its trailing "\": <Windows>\Temp,
+// else the process's temporary folder; empty when neither can be had.
+std::wstring LaunchFolderBase();
+
 // Creates a folder with a random name under the system's temporary folder
 // (<Windows>\Temp, else the process's temporary folder) with that security descriptor. A name
 // that already exists is never reused. The folder's path with a trailing "\", or empty.

@@ -5,6 +5,7 @@
 
 #include "common/build_settings.h"
 #include "pipeline/manifest_json.h"
+#include "pipeline/transfer_rules.h"
 
 namespace ph {
 
@@ -115,8 +116,18 @@ std::wstring FileNameFromAddress(const std::wstring& address) {
   return address.substr(separator + 1);
 }
 
-bool IsPlainFileName(std::wstring_view name) {
-  if (name.empty() || name.size() > kMaxFileNameLength) return false;
+static_assert(kLaunchFolderAddedLength ==
+                  sizeof kLaunchFolderPrefix / sizeof kLaunchFolderPrefix[0] - 1 + 38 + 1,
+              "the launch folder's name is the prefix and a GUID in braces");
+
+std::size_t MaxFileNameLength(std::size_t temporaryFolderLength) {
+  const std::size_t folder = temporaryFolderLength + kLaunchFolderAddedLength;
+  if (folder >= kMaxLaunchPathLength) return 0;
+  return std::min(kMaxFileNameLength, kMaxLaunchPathLength - folder);
+}
+
+bool IsPlainFileName(std::wstring_view name, std::size_t maxLength) {
+  if (name.empty() || name.size() > maxLength) return false;
   if (std::any_of(name.begin(), name.end(), IsReservedCharacter)) return false;
   if (name.back() == L'.' || name.back() == L' ') return false;
   return !IsDeviceName(name);

@@ -64,16 +64,29 @@ class BoundedBody {
 std::wstring FileNameFromAddress(const std::wstring& address);
 
 
-// The longest file name taken from an address: the cache folder and the launch folder must
-// still fit in a path below the usual limits.
+// The longest file name taken from an address: the cache folder must still hold it in a path
+// below the usual limits.
 inline constexpr std::size_t kMaxFileNameLength = 200;
 
+// The launch copy is started from <temporary folder>Pixelharbour-{GUID}\<name>: CreateProcess
+// and ShellExecute take an executable's path of at most MAX_PATH - 1 (259) characters.
+inline constexpr std::size_t kMaxLaunchPathLength = 259;
+
+// "Pixelharbour-{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}\": what the launch folder adds to the
+// temporary folder it is made in.
+inline constexpr std::size_t kLaunchFolderAddedLength = 13 + 38 + 1;
+
+// The longest file name whose launch path, in a temporary folder of that length (with its
+// trailing "\"), stays within kMaxLaunchPathLength; never more than kMaxFileNameLength, 0 when
+// no name fits.
+std::size_t MaxFileNameLength(std::size_t temporaryFolderLength);
+
 // A name that names one ordinary file inside a folder and nothing else: not empty, at most
-// kMaxFileNameLength characters, no control character and none of <>:"/\|?* (":" would name
-// an NTFS stream), no trailing dot or blank (Windows drops them, so the name would be another
-// file's), and no device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, also with superscript digits),
-// with or without an extension.
-bool IsPlainFileName(std::wstring_view name);
+// `maxLength` characters, no control character and none of <>:"/\|?* (":" would name an NTFS
+// stream), no trailing dot or blank (Windows drops them, so the name would be another file's),
+// and no device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, also with superscript digits), with or
+// without an extension.
+bool IsPlainFileName(std::wstring_view name, std::size_t maxLength = kMaxFileNameLength);
 
 // The manifest's optional "sha256": the digest that the downloaded full setup must have. It is
 // read as a member of the top-level object by JSON's rules (manifest_json.h).

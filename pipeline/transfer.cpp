@@ -831,7 +831,8 @@ Outcome Download(HWND window, const std::wstring& url,
 
   const std::wstring fileName = FileNameFromAddress(url);
   TraceInThreeCalls(L"DownloadThread: File name extracted: ", fileName);
-  if (!IsPlainFileName(fileName)) {
+  // The launch copy's path must stay short enough for the system to start it.
+  if (!IsPlainFileName(fileName, MaxFileNameLength(LaunchFolderBase().size()))) {
     return GiveUp(L"DownloadThread: File name is not a plain file name.\n",
                   PipelineFailure::kBadFileName);
   }

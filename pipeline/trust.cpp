@@ -325,6 +325,14 @@ bool WritePartialDownload(const PartialDownload& record) {
              ERROR_SUCCESS;
 }
 
+void ForgetVerifiedDownload() {
+  const RegistryKeyHandle key = OpenRecordKey(KEY_SET_VALUE);
+  if (!key) return;
+  RegDeleteValueW(key.get(), kDigestValue);
+  RegDeleteValueW(key.get(), kSizeValue);
+  RegDeleteValueW(key.get(), kAddressValue);
+}
+
 void ForgetPartialDownload() {
   const RegistryKeyHandle key = OpenRecordKey(KEY_SET_VALUE);
   if (!key) return;

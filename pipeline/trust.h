@@ -64,6 +64,9 @@ std::optional<VerifiedDownload> ReadVerifiedDownload();
 // Replaces the record. False when it could not be written (the next run then downloads again).
 bool WriteVerifiedDownload(const VerifiedDownload& record);
 
+// Removes the record (its values only: the key may hold the product's own).
+void ForgetVerifiedDownload();
+
 // Beside it, under the same key: what a later run needs to go on with a download left
 // unfinished (its address, the validator for If-Range, the total). The partial bytes in the
 // cache stay outside input: only the one check of the whole file decides on them.

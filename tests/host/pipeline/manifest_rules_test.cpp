@@ -311,3 +311,39 @@ TEST(FindJsonMembers, RefusesWhatJsonDoesNotAllow) {
 
 }  // namespace
 }  // namespace ph
+
+namespace ph {
+namespace {
+
+TEST(MaxFileNameLength, KeepsTheLaunchPathWithinWhatTheSystemStarts) {
+  const std::wstring windowsTemp = L"C:\\Windows\\Temp\\";
+  const std::wstring launchFolder = L"Pixelharbour-{01234567-89AB-CDEF-0123-456789ABCDEF}\\";
+  ASSERT_EQ(launchFolder.size(), kLaunchFolderAddedLength);
+  const struct {
+    std::size_t temporaryFolder;
+    std::size_t longest;
+  } cases[] = {
+      {windowsTemp.size(), 191},  // C:\Windows\Temp\ : 16 + 52 + 191 = 259
+      {3, 200},                   // a short folder: the cache's own limit holds
+      {7, 200},                   // 7 + 52 + 200 = 259 exactly
+      {8, 199},
+      {100, 107},
+      {206, 1},
+      {207, 0},                   // the launch folder alone reaches the limit
+      {400, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MaxFileNameLength(c.temporaryFolder), c.longest) << c.temporaryFolder;
+  }
+  // At the boundary under <Windows>\Temp: the longest name fits the path, one more does not.
+  const std::size_t longest = MaxFileNameLength(windowsTemp.size());
+  const std::wstring fits = std::wstring(longest - 4, L'a') + L".exe";
+  const std::wstring over = std::wstring(longest - 3, L'a') + L".exe";
+  EXPECT_EQ((windowsTemp + launchFolder + fits).size(), kMaxLaunchPathLength);
+  EXPECT_TRUE(IsPlainFileName(fits, longest));
+  EXPECT_FALSE(IsPlainFileName(over, longest));
+  EXPECT_FALSE(IsPlainFileName(L"a.exe", 0));
+}
+
+}  // namespace
+}  // namespace ph
