@@ -267,7 +267,11 @@ bool IsTrustedSetup(HANDLE file, const std::wstring& path,
   } else if (findings.revocation == Revocation::kUnknown && findings.chainError) {
     TraceText(L"DownloadThread: Revocation status unknown, not refused for it.\n");
   }
-  return IsTrustedSignature(findings, BuiltInSignerRequirements(), SystemTimeNow());
+  const SignerRequirements required = BuiltInSignerRequirements();
+  const TrustRefusal refusal = RefusalOf(findings, required, SystemTimeNow());
+  const std::wstring why = RefusalLine(refusal, findings, required);
+  if (!why.empty()) TraceText(why.c_str());
+  return refusal == TrustRefusal::kNone;
 }
 
 std::optional<VerifiedDownload> ReadVerifiedDownload() {

@@ -78,11 +78,32 @@ bool ChainValidAt(const std::vector<ValidityPeriod>& chain, std::uint64_t time);
 // Whether the signer carries the pinned key; always, when none is pinned.
 bool CarriesPinnedKey(const std::optional<KeyHash>& signerKey, const SignerRequirements& required);
 
+// The rule that refused a signature, checked in this order.
+enum class TrustRefusal {
+  kNone,      // trusted
+  kVerifier,  // the system's verifier did not pass it
+  kNoChain,   // no chain could be built for the signer
+  kChain,     // the chain has an error besides its time (an untrusted root, say)
+  kRevoked,   // a certificate of the chain is revoked
+  kTime,      // a certificate of the chain is not valid at the judged time
+  kName,      // the signer's common name is not the required one
+  kKey,       // the signer's key is not the pinned one
+};
+
+TrustRefusal RefusalOf(const SignatureFindings& findings, const SignerRequirements& required,
+                       std::uint64_t now);
+
 // The verdict: the verifier passed the signature, the signer's chain ends in a trusted root with
 // no error but its time (judged here instead), none of it revoked, every certificate valid at
 // the judged time, and the expected name and key.
 bool IsTrustedSignature(const SignatureFindings& findings, const SignerRequirements& required,
                         std::uint64_t now);
+
+// The trace line that says which rule refused and on what (the verifier's answer, the chain's
+// error status, the name found and the name wanted, the key found and the key pinned), ending
+// in a line feed; empty for kNone and for kRevoked, which has its own line.
+std::wstring RefusalLine(TrustRefusal refusal, const SignatureFindings& findings,
+                         const SignerRequirements& required);
 
 // What the worker keeps about the last download it verified, where only administrators can
 // write: the address it came from, its size and its SHA-256. A later run reuses a cached file

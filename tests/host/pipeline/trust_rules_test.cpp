@@ -138,6 +138,70 @@ TEST(IsTrustedSignature, NeedsTheRequiredNameAndPinnedKey) {
   }
 }
 
+TEST(RefusalLine, NamesTheRuleThatRefusedAndWhatItFound) {
+  KeyHash pinned = {};
+  pinned.fill(0xAB);
+  const SignerRequirements required = Requiring(L"Northquarry", pinned);
+  const std::wstring lead = L"DownloadThread: ";
+  const std::wstring key1 = L"01" + std::wstring(62, L'0');
+  std::wstring ab;
+  for (int i = 0; i < 32; ++i) ab += L"ab";
+  const struct {
+    const char* name;
+    void (*change)(SignatureFindings&);
+    TrustRefusal refusal;
+    std::wstring line;
+  } cases[] = {
+      {"the verifier refused", [](SignatureFindings& f) { f.result = static_cast<std::int32_t>(0x80096010); },
+       TrustRefusal::kVerifier, lead + L"Signature refused by WinVerifyTrust (0x80096010).\n"},
+      {"never verified", [](SignatureFindings& f) { f.result = SignatureFindings::kNotVerified; },
+       TrustRefusal::kVerifier, lead + L"Signature refused by WinVerifyTrust (0x800B0100).\n"},
+      {"no chain", [](SignatureFindings& f) { f.chainError.reset(); }, TrustRefusal::kNoChain,
+       lead + L"No certificate chain could be built for the signer.\n"},
+      {"untrusted root", [](SignatureFindings& f) { f.chainError = kUntrustedRoot | kNotTimeValid; },
+       TrustRefusal::kChain, lead + L"Signer chain refused, error status 0x00000021.\n"},
+      {"partial chain", [](SignatureFindings& f) { f.chainError = kPartialChain; },
+       TrustRefusal::kChain, lead + L"Signer chain refused, error status 0x00010000.\n"},
+      {"revoked: its own line", [](SignatureFindings& f) { f.revocation = Revocation::kRevoked; },
+       TrustRefusal::kRevoked, L""},
+      {"expired", [](SignatureFindings& f) { f.chain[0].notAfter = kBorn + kDay; },
+       TrustRefusal::kTime, lead + L"Signer chain not valid at the time it is judged at.\n"},
+      {"another name", [](SignatureFindings& f) { f.signer = L"Northquarry Ltd"; },
+       TrustRefusal::kName,
+       lead + L"Signer name \"Northquarry Ltd\" is not the required \"Northquarry\".\n"},
+      {"no name", [](SignatureFindings& f) { f.signer.reset(); }, TrustRefusal::kName,
+       lead + L"Signer name (none) is not the required \"Northquarry\".\n"},
+      {"a name with control characters",
+       [](SignatureFindings& f) { f.signer = std::wstring(L"North\nquarry\x1b"); },
+       TrustRefusal::kName,
+       lead + L"Signer name \"North?quarry?\" is not the required \"Northquarry\".\n"},
+      {"another key", [](SignatureFindings&) {}, TrustRefusal::kKey, L""},  // filled in below
+      {"no key", [](SignatureFindings& f) { f.signerKey.reset(); }, TrustRefusal::kKey,
+       lead + L"Signer key (none) is not the pinned " + ab + L".\n"},
+  };
+  for (const auto& c : cases) {
+    SignatureFindings findings = Passed(kNow + kDay);
+    findings.signerKey = Key(1);
+    c.change(findings);
+    const TrustRefusal refusal = RefusalOf(findings, required, kNow);
+    EXPECT_EQ(refusal, c.refusal) << c.name;
+    EXPECT_FALSE(IsTrustedSignature(findings, required, kNow)) << c.name;
+    const std::wstring wanted = c.refusal == TrustRefusal::kKey && c.line.empty()
+                                    ? lead + L"Signer key " + key1 + L" is not the pinned " + ab + L".\n"
+                                    : c.line;
+    EXPECT_EQ(RefusalLine(refusal, findings, required), wanted) << c.name;
+  }
+  SignatureFindings good = Passed(kNow + kDay);
+  good.signerKey = pinned;
+  EXPECT_EQ(RefusalOf(good, required, kNow), TrustRefusal::kNone);
+  EXPECT_EQ(RefusalLine(TrustRefusal::kNone, good, required), L"");
+  // A long name is cut, so the line stays short.
+  good.signer = std::wstring(300, L'n');
+  const std::wstring line = RefusalLine(TrustRefusal::kName, good, required);
+  EXPECT_NE(line.find(std::wstring(96, L'n') + L"...\""), std::wstring::npos);
+  EXPECT_LT(line.size(), 200u);
+}
+
 TEST(RecordCovers, NeedsTheSameAddressAndSize) {
   VerifiedDownload record;
   record.address = L"https://h/dl/setup.exe";
