@@ -108,6 +108,9 @@ void CMainWnd::BindControls() {
   bind(m_btnAction, L"btnAction");
   bind(m_btnClose, L"btnClose");
   bind(m_editInstallPath, L"editInstallPath");
+  // The box takes every folder that can be created, so a typed folder is never cut.
+  static_assert(kCreationPathCapacity - 1 == 259, "the maxchar below");
+  if (m_editInstallPath) m_editInstallPath->SetAttribute("maxchar", "259");
   bind(m_btnBrowse, L"btnBrowse");
   bind(m_chkDesktopShortcut, L"chkDesktopShortcut");
   bind(m_chkTaskbarShortcut, L"chkTaskbarShortcut");
@@ -288,10 +291,11 @@ void CMainWnd::RunInstallSequence() {
     MessageBoxW(m_hWnd, kTooOldText, kTooOldCaption, MB_OK | MB_ICONWARNING);
     return;
   }
-  const std::wstring folder =
+  // Kept from here to the hand-off: the edit box only shows it.
+  m_installFolder =
       ResolveInstallPath(m_editInstallPath ? m_editInstallPath->GetText() : std::wstring());
   if (m_editInstallPath) {
-    m_editInstallPath->SetText(folder);
+    m_editInstallPath->SetText(m_installFolder);
     m_editInstallPath->Invalidate();
   }
   UpdateWindow(m_hWnd);
@@ -346,7 +350,7 @@ void CMainWnd::LaunchFullSetup(LPARAM lParam) {
   std::unique_ptr<LaunchPayload> payload = ClaimPayload(lParam);
   if (!payload) return;
   FullSetupChoices choices;
-  if (m_editInstallPath) choices.directory = m_editInstallPath->GetText();
+  choices.directory = m_installFolder;
   // A box the layout lacks keeps the skin's default, ticked.
   if (m_chkDesktopShortcut) choices.desktopShortcut = m_chkDesktopShortcut->IsSelected();
   if (m_chkTaskbarShortcut) choices.taskbarShortcut = m_chkTaskbarShortcut->IsSelected();

@@ -98,6 +98,9 @@ class CMainWnd : public kit::WindowImplBase {
 
   kit::TaskbarButton m_taskbar;
 
+  // The folder the install button resolved and created, handed on to the full setup.
+  std::wstring m_installFolder;
+
   int m_currentDPI = 96;
   bool m_firstSetDPI = true;
   // The window icons, set once after the first paint.
