@@ -3,6 +3,8 @@ signer, naming the setting; the explicit allowances, debug builds and trees aime
 server (the tests' and the demo's) go through. Each case only configures a throw-away tree."""
 
 import os
+import re
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -64,6 +66,32 @@ class ReleaseSettingsTest(unittest.TestCase):
                     self.assertIn(line, output)
                 for line in absent:
                     self.assertNotIn(line, output)
+
+    def test_the_readmes_release_example_configures(self):
+        with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        block = re.search(r"```\n(cmake -S \. -B build/release .*?)```", readme, re.S).group(1)
+        command = shlex.split(block.split("\ncmake --build")[0].replace("\\\n", " "))
+        # Every setting a vendor gives, and the tests left out.
+        for setting in ("PIXELHARBOUR_SERVER", "PIXELHARBOUR_SIGNER", "PIXELHARBOUR_SIGNER_KEY",
+                        "PIXELHARBOUR_COMPANY", "PIXELHARBOUR_COPYRIGHT", "PH_TESTS"):
+            self.assertTrue(any(a.startswith("-D%s=" % setting) for a in command), setting)
+        self.assertIn("-DPH_TESTS=OFF", command)
+        self.assertIn("-DCMAKE_BUILD_TYPE=Release", command)
+        tree = tempfile.mkdtemp(prefix="ph-readme-release-")
+        try:
+            command[command.index("build/release")] = tree
+            result = subprocess.run([CMAKE if a == "cmake" else a for a in command],
+                                    capture_output=True, text=True, cwd=SOURCE_DIR)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            with open(os.path.join(tree, "common", "generated", "common", "build_settings.h"),
+                      encoding="utf-8") as f:
+                settings = f.read()
+        finally:
+            shutil.rmtree(tree, ignore_errors=True)
+        self.assertIn('kServer[] = L"downloads.example.com"', settings)
+        self.assertIn('kRequiredSigner[] = L"Example Software Ltd"', settings)
+        self.assertIn("kSignerKeyPinned = true", settings)
 
 
 if __name__ == "__main__":
