@@ -55,7 +55,8 @@ void RemoveAdminOnlyFolderAtRestart(const std::wstring& folder, const std::wstri
 class LaunchCopy {
  public:
   // Clears away the unused folders of earlier runs, then makes a new administrators-only
-  // folder with the empty file `name` in it, open for writing. Null when either fails.
+  // folder with the empty file `name` in it, open for writing and marked for deletion until it
+  // is sealed, so that a program ended mid-download leaves no copy. Null when either fails.
   static std::unique_ptr<LaunchCopy> Create(const std::wstring& name);
 
   // A copy never handed over is deleted with its folder.

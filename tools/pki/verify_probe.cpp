@@ -9,7 +9,8 @@
 // usage: verify_probe <file>
 // output: result=0x........ / chain_error=0x........|none / signer=<CN, UTF-8>|none /
 //         signer_key=<64 hex digits>|none / counter_signer=yes|no /
-//         valid_at_judged_time=yes|no / revocation=good|revoked|unknown / trusted=yes|no
+//         valid_at_judged_time=yes|no / revocation=good|revoked|unknown / trusted=yes|no /
+//         refusal=<the refusal's trace line without its line feed, UTF-8>|none
 #include <windows.h>
 
 #include <fcntl.h>
@@ -56,8 +57,10 @@ int wmain(int argc, wchar_t** argv) {
               ph::ChainValidAt(findings.chain, ph::JudgedTime(findings, now)) ? "yes" : "no");
   const char* const revocation[] = {"good", "revoked", "unknown"};
   std::printf("revocation=%s\n", revocation[static_cast<int>(findings.revocation)]);
-  std::printf("trusted=%s\n",
-              ph::IsTrustedSignature(findings, ph::BuiltInSignerRequirements(), now) ? "yes"
-                                                                                      : "no");
+  const ph::SignerRequirements required = ph::BuiltInSignerRequirements();
+  std::printf("trusted=%s\n", ph::IsTrustedSignature(findings, required, now) ? "yes" : "no");
+  std::wstring refusal = ph::RefusalLine(ph::RefusalOf(findings, required, now), findings, required);
+  if (!refusal.empty()) refusal.pop_back();  // the line feed
+  std::printf("refusal=%s\n", refusal.empty() ? "none" : kit::WideToUtf8(refusal).c_str());
   return 0;
 }

@@ -110,7 +110,18 @@ class SignerKeyPinTest(SignatureCase):
                 # The program hashes the same bytes as the README's openssl command.
                 self.assertEqual(unpinned["signer_key"], pki.key_sha256(self.pki_dir, which))
                 self.assertEqual(unpinned["trusted"], without_pin)
-                self.assertEqual(verdict(PINNED_PROBE, path)["trusted"], with_pin)
+                pinned = verdict(PINNED_PROBE, path)
+                self.assertEqual(pinned["trusted"], with_pin)
+                # A refusal says which rule refused: the name first, then the key against the pin.
+                if which == "rekeyed":
+                    self.assertEqual(pinned["refusal"], "DownloadThread: Signer key %s is not the "
+                                     "pinned %s." % (pki.key_sha256(self.pki_dir, which), pin))
+                elif which == "other":
+                    self.assertEqual(pinned["refusal"], 'DownloadThread: Signer name "Someone '
+                                     'Else Ltd" is not the required "%s".'
+                                     % pki.required_signer(self.build))
+                else:
+                    self.assertEqual(pinned["refusal"], "none")
 
     def test_the_readme_pin_command_prints_a_pin_the_configure_takes(self):
         with open(os.path.join(phwine.SOURCE_DIR, "README.md"), encoding="utf-8") as f:
