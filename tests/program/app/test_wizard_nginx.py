@@ -27,7 +27,7 @@ from wizard import Wizard
 SIM = "tools/fullsetup/fullsetup_sim.exe"
 PORT = phwine.server_port()  # the build's PIXELHARBOUR_SERVER
 SETUP_PATH = "/installer/pixelharbour-1.2.0.2-official-setup.exe"
-NGINX = shutil.which("nginx") or "/usr/sbin/nginx"
+NGINX = os.environ.get("PH_NGINX") or shutil.which("nginx") or "/usr/sbin/nginx"
 SETUP_MIB = 6
 CUT_AFTER = 1024 * 1024  # bytes of the transfer's connection before the relay resets it
 

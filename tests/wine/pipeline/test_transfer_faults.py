@@ -176,6 +176,7 @@ class ResumeTest(FaultCase):
                     self.assertEqual(requests[0]["sent"], size - left)
                 else:
                     self.assertEqual(trace, head + [
+                        "DownloadThread: Signature refused by WinVerifyTrust (0x80096010).",
                         "DownloadThread: The resumed file failed the check, downloading it again."])
                     # One fresh download, from the first byte.
                     self.assertEqual(len(requests), 2)
@@ -245,10 +246,15 @@ class FailureTest(FaultCase):
              ["DownloadThread: HEAD attempt %d of 4." % n for n in (2, 3, 4)] +
              ["DownloadThread: HEAD request failed."], 0, [1000, 2000, 4000],
              [NO_CONNECTION, 0]),
+            # The refusal's last line names the rule.
             ("another publisher", {"body_file": self.files["other"]}, URL,
-             download_lines(URL, "good.exe", self.size("other")), 1, [], [UNTRUSTED, 0]),
+             download_lines(URL, "good.exe", self.size("other")) +
+             ['DownloadThread: Signer name "Someone Else Ltd" is not the required "%s".'
+              % pki.required_signer(tp.BUILD_DIR)], 1, [], [UNTRUSTED, 0]),
             ("tampered", {"body_file": self.files["tampered"]}, URL,
-             download_lines(URL, "good.exe", self.size("tampered")), 1, [], [UNTRUSTED, 0]),
+             download_lines(URL, "good.exe", self.size("tampered")) +
+             ["DownloadThread: Signature refused by WinVerifyTrust (0x80096010)."], 1, [],
+             [UNTRUSTED, 0]),
         ]
         for name, route, url, lines, get_count, waits, failed in cases:
             with self.subTest(name):
