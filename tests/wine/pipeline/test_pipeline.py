@@ -137,6 +137,20 @@ def download_lines(url, name, size=None):
     return lines
 
 
+# The last line of a refused check names the rule that refused it.
+UNSIGNED_REFUSED = "DownloadThread: Signature refused by WinVerifyTrust (0x800B0100)."
+
+
+def refusal_line(which):
+    return {
+        "unsigned": UNSIGNED_REFUSED,
+        "tampered": "DownloadThread: Signature refused by WinVerifyTrust (0x80096010).",
+        "untrusted": "DownloadThread: Signer chain refused, error status 0x00000020.",
+        "other": 'DownloadThread: Signer name "Someone Else Ltd" is not the required "%s".'
+                 % pki.required_signer(BUILD_DIR),
+    }[which]
+
+
 class PipelineCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -220,7 +234,7 @@ class ManifestTest(PipelineCase):
                                             ("GET", used_path, "DuiLib Download")])
         used = HOST + used_path
         self.assertEqual(trace, fetch_lines + download_lines(used, used_path.rsplit("/", 1)[1],
-                                                             len(SMALL_BODY)))
+                                                             len(SMALL_BODY)) + [UNSIGNED_REFUSED])
         # The small body is not signed: the bar moved, nothing was handed on, nothing kept.
         self.assertEqual(progress(records)[-1], 50)
         self.assertEqual(completions(records), [])
@@ -385,7 +399,8 @@ class DownloadTest(PipelineCase):
                 clear_cache()
                 route = {"body_file": self.files[which], "fault": "no_length"}
                 trace, records, _ = self.download({"/dl/nl.exe": route}, HOST + "/dl/nl.exe")
-                self.assertEqual(trace, download_lines(HOST + "/dl/nl.exe", "nl.exe"))
+                self.assertEqual(trace, download_lines(HOST + "/dl/nl.exe", "nl.exe") +
+                                 ([] if handed_on else [UNSIGNED_REFUSED]))
                 values = progress(records)
                 self.assertGreaterEqual(len(values), (self.size(which) + 4095) // 4096)
                 self.assertEqual(set(values), {0})
@@ -399,7 +414,7 @@ class DownloadTest(PipelineCase):
                 trace, records, _ = self.download(
                     {"/dl/setup.exe": {"body_file": self.files[which]}}, HOST + "/dl/setup.exe")
                 self.assertEqual(trace, download_lines(HOST + "/dl/setup.exe", "setup.exe",
-                                                       self.size(which)))
+                                                       self.size(which)) + [refusal_line(which)])
                 self.assertEqual(progress(records)[-1], 50)
                 self.assertEqual(completions(records), [])
                 self.assertFalse(os.path.exists(self.cached("setup.exe")))
