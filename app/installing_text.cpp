@@ -29,7 +29,9 @@ constexpr std::uint64_t kLongestSecondsLeft = 100ull * 3600;
 
 constexpr wchar_t kSeparator[] = L" · ";
 constexpr wchar_t kBrokenText[] = L"下载未能完成，请检查网络后重试";
-constexpr wchar_t kOrFromSite[] = L"或从官网下载完整安装程序";
+// When nothing else helps: the full installer from the vendor's site (the line has room for
+// no more words).
+constexpr wchar_t kOrFromSite[] = L"或从官网下载";
 
 // Tenths, truncated: "12.3".
 std::wstring OneDecimal(std::uint64_t tenths) {
@@ -105,15 +107,15 @@ std::wstring FailureText(std::uint32_t failure, std::uint32_t httpStatus) {
     case PipelineFailure::kStalled:
       return L"服务器长时间没有响应，请检查网络后重试";
     case PipelineFailure::kUntrusted:
-      return std::wstring(L"安装程序未通过安全校验，请重新下载，") + kOrFromSite;
+      return std::wstring(L"安装程序未通过安全校验，请重新下载") + kOrFromSite;
     case PipelineFailure::kDiskFull:
       return L"磁盘空间不足，请清理磁盘后重试";
     case PipelineFailure::kCannotStart:
-      return std::wstring(L"无法启动安装程序，请重试，") + kOrFromSite;
+      return std::wstring(L"无法启动安装程序，请重试") + kOrFromSite;
     case PipelineFailure::kBadFileName:
-      return std::wstring(L"下载地址无效，请稍后重试，") + kOrFromSite;
+      return std::wstring(L"下载地址无效，请稍后重试") + kOrFromSite;
     case PipelineFailure::kCacheUnusable:
-      return std::wstring(L"无法使用下载文件夹，请稍后重试，") + kOrFromSite;
+      return std::wstring(L"无法使用下载文件夹，请稍后重试") + kOrFromSite;
     case PipelineFailure::kBroken:
       break;
   }

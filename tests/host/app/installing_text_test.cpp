@@ -26,13 +26,13 @@ TEST(FailureText, OneLinePerFailureAndTheGenericTextForAnythingUnknown) {
   } cases[] = {
       {Failure(PipelineFailure::kNoConnection), 0, L"无法连接到服务器，请检查网络后重试"},
       {Failure(PipelineFailure::kHttpStatus), 404,
-       L"服务器上找不到安装程序（HTTP 404），请稍后重试或从官网下载完整安装程序"},
+       L"服务器上找不到安装程序（HTTP 404），请稍后重试或从官网下载"},
       {Failure(PipelineFailure::kHttpStatus), 410,
-       L"服务器上找不到安装程序（HTTP 410），请稍后重试或从官网下载完整安装程序"},
+       L"服务器上找不到安装程序（HTTP 410），请稍后重试或从官网下载"},
       {Failure(PipelineFailure::kHttpStatus), 403,
-       L"服务器拒绝提供安装程序（HTTP 403），请稍后重试或从官网下载完整安装程序"},
+       L"服务器拒绝提供安装程序（HTTP 403），请稍后重试或从官网下载"},
       {Failure(PipelineFailure::kHttpStatus), 401,
-       L"服务器拒绝提供安装程序（HTTP 401），请稍后重试或从官网下载完整安装程序"},
+       L"服务器拒绝提供安装程序（HTTP 401），请稍后重试或从官网下载"},
       {Failure(PipelineFailure::kHttpStatus), 500,
        L"服务器暂时无法提供安装程序（HTTP 500），请稍后重试"},
       {Failure(PipelineFailure::kHttpStatus), 503,
@@ -43,18 +43,18 @@ TEST(FailureText, OneLinePerFailureAndTheGenericTextForAnythingUnknown) {
       {Failure(PipelineFailure::kHttpStatus), 302, L"服务器返回了错误（HTTP 302），请稍后重试"},
       {Failure(PipelineFailure::kStalled), 0, L"服务器长时间没有响应，请检查网络后重试"},
       {Failure(PipelineFailure::kUntrusted), 0,
-       L"安装程序未通过安全校验，请重新下载，或从官网下载完整安装程序"},
+       L"安装程序未通过安全校验，请重新下载或从官网下载"},
       {Failure(PipelineFailure::kDiskFull), 0, L"磁盘空间不足，请清理磁盘后重试"},
       {Failure(PipelineFailure::kCannotStart), 0,
-       L"无法启动安装程序，请重试，或从官网下载完整安装程序"},
+       L"无法启动安装程序，请重试或从官网下载"},
       {Failure(PipelineFailure::kBadFileName), 0,
-       L"下载地址无效，请稍后重试，或从官网下载完整安装程序"},
+       L"下载地址无效，请稍后重试或从官网下载"},
       {Failure(PipelineFailure::kCacheUnusable), 0,
-       L"无法使用下载文件夹，请稍后重试，或从官网下载完整安装程序"},
+       L"无法使用下载文件夹，请稍后重试或从官网下载"},
       {Failure(PipelineFailure::kBroken), 0, L"下载未能完成，请检查网络后重试"},
       // The status only counts for an HTTP failure.
       {Failure(PipelineFailure::kUntrusted), 404,
-       L"安装程序未通过安全校验，请重新下载，或从官网下载完整安装程序"},
+       L"安装程序未通过安全校验，请重新下载或从官网下载"},
       // Statuses no server sends, or that are no failure: the generic text.
       {Failure(PipelineFailure::kHttpStatus), 0, L"下载未能完成，请检查网络后重试"},
       {Failure(PipelineFailure::kHttpStatus), 99, L"下载未能完成，请检查网络后重试"},
@@ -336,7 +336,7 @@ TEST(InstallingStatus, FailureOnlyOnceThePipelineHasEndedThenRetry) {
   EXPECT_EQ(status.OnFailed(Failure(PipelineFailure::kHttpStatus), 404, true), std::nullopt);
   EXPECT_EQ(status.phase(), InstallingStatus::Phase::kRunning);
   EXPECT_EQ(status.OnFailed(Failure(PipelineFailure::kHttpStatus), 404, false),
-            L"服务器上找不到安装程序（HTTP 404），请稍后重试或从官网下载完整安装程序");
+            L"服务器上找不到安装程序（HTTP 404），请稍后重试或从官网下载");
   EXPECT_EQ(status.failure(), Failure(PipelineFailure::kHttpStatus));
   EXPECT_EQ(status.phase(), InstallingStatus::Phase::kFailed);
   EXPECT_EQ(status.OnClose(), InstallingStatus::CloseAction::kCloseNow);
@@ -350,7 +350,7 @@ TEST(InstallingStatus, FailureOnlyOnceThePipelineHasEndedThenRetry) {
   EXPECT_FALSE(status.RetryAllowed(false));
   // The setup that cannot be started fails the same way, and can be retried.
   EXPECT_EQ(status.failure(), 0u) << "none shows";
-  EXPECT_EQ(status.OnSetupStart(false), L"无法启动安装程序，请重试，或从官网下载完整安装程序");
+  EXPECT_EQ(status.OnSetupStart(false), L"无法启动安装程序，请重试或从官网下载");
   EXPECT_EQ(status.failure(), Failure(PipelineFailure::kCannotStart));
   EXPECT_EQ(status.phase(), InstallingStatus::Phase::kFailed);
   EXPECT_TRUE(status.RetryAllowed(false));
