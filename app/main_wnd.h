@@ -16,8 +16,6 @@ namespace kit {
 class CButtonUI;
 class CCheckBoxUI;
 class CEditUI;
-class CLabelUI;
-class CProgressUI;
 class CTabLayoutUI;
 }  // namespace kit
 
