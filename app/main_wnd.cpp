@@ -13,7 +13,6 @@
 #include "app/wizard_sizing.h"
 #include "common/build_settings.h"
 #include "common/clock.h"
-#include "common/decimal_text.h"
 #include "common/system_functions.h"
 #include "common/system_handles.h"
 #include "common/trace.h"
@@ -21,7 +20,6 @@
 #include "kit/core/controls/check_box_ui.h"
 #include "kit/core/controls/edit_ui.h"
 #include "kit/core/controls/label_ui.h"
-#include "kit/core/controls/progress_ui.h"
 #include "kit/core/controls/tab_layout_ui.h"
 #include "location/folder_picker.h"
 #include "location/install_location.h"
@@ -99,8 +97,6 @@ void CMainWnd::BindControls() {
     field = dynamic_cast<Control*>(m_pm.FindControl(name));
   };
   bind(m_wizardTab, L"wizardTab");
-  bind(m_progressLabel, L"progressLabel");
-  bind(m_progressInstall, L"progressInstall");
   bind(m_chkAgree, L"chkAgree");
   bind(m_btnAgreement, L"btnAgreement");
   bind(m_btnPrivacyPolicy, L"btnPrivacyPolicy");
@@ -118,7 +114,7 @@ void CMainWnd::BindControls() {
   bind(m_chkUserExperienceProgram, L"chkUserExperienceProgram");
   bind(m_btnClose_successpage, L"btnClose_successpage");
   bind(m_btnUse, L"btnUse");
-  m_installingPage.Bind(m_pm);
+  m_installingPage.Bind(m_pm, m_hWnd, m_taskbar);
 }
 
 void CMainWnd::OnFinalMessage(HWND hWnd) {
@@ -201,8 +197,10 @@ LRESULT CMainWnd::OnSetupMessage(UINT message, WPARAM wParam, LPARAM lParam, boo
       LaunchFullSetup(lParam);
       return 0;
     case WM_PIPELINE_STAGE:
-      m_installingPage.OnStage(wParam);
-      ShowStageOnTaskbar(wParam);
+      m_installingPage.OnStage(wParam, lParam);
+      return 0;
+    case WM_TIMER:
+      if (wParam == InstallingPage::kTimerId) m_installingPage.OnTimer();
       return 0;
     case WM_DOWNLOAD_BYTES:
       m_installingPage.OnBytes(wParam, lParam);
@@ -337,9 +335,7 @@ void CMainWnd::InstallStart() {
 }
 
 void CMainWnd::ShowProgress(int percent) {
-  if (m_progressInstall) m_progressInstall->SetValue(percent);
-  if (m_progressLabel) m_progressLabel->SetText(DecimalText(percent) + L"%");
-  m_taskbar.ShowProgress(percent);
+  m_installingPage.OnProgress(percent);
   TraceFormat(kTraceCapacity, L"Progress value: %d\n", percent);
 }
 
@@ -375,14 +371,6 @@ void CMainWnd::CloseFromInstallingPage() {
       break;
     case InstallingPage::CloseAction::kNone:
       break;
-  }
-}
-
-void CMainWnd::ShowStageOnTaskbar(WPARAM stage) {
-  // Connecting and checking have no value to show; the download's values follow its stage.
-  if (stage == static_cast<WPARAM>(PipelineStage::kConnecting) ||
-      stage == static_cast<WPARAM>(PipelineStage::kVerifying)) {
-    m_taskbar.ShowBusy();
   }
 }
 

@@ -16,8 +16,6 @@ namespace kit {
 class CButtonUI;
 class CCheckBoxUI;
 class CEditUI;
-class CLabelUI;
-class CProgressUI;
 class CTabLayoutUI;
 }  // namespace kit
 
@@ -72,15 +70,13 @@ class CMainWnd : public kit::WindowImplBase {
   void ShowProgress(int percent);
   void LaunchFullSetup(LPARAM lParam);
   void NotifyFullSetup(UINT message);
-  // The taskbar button and the user's attention follow the pipeline.
-  void ShowStageOnTaskbar(WPARAM stage);
+  // The taskbar button and the user's attention follow the pipeline (the installing page
+  // shows its stages, values and waits there).
   void ShowFailureOnTaskbar();
   void ShowFinishedOnTaskbar();
   void CloseFromInstallingPage();
 
   kit::CTabLayoutUI* m_wizardTab = nullptr;
-  kit::CLabelUI* m_progressLabel = nullptr;
-  kit::CProgressUI* m_progressInstall = nullptr;
   kit::CCheckBoxUI* m_chkAgree = nullptr;
   kit::CButtonUI* m_btnAgreement = nullptr;
   kit::CButtonUI* m_btnPrivacyPolicy = nullptr;
@@ -106,7 +102,7 @@ class CMainWnd : public kit::WindowImplBase {
   // The window icons, set once after the first paint.
   bool m_iconsPosted = false;
   bool m_iconsSet = false;
-  // The installing page's label, retry button and close icon, and what they show.
+  // The installing page's label, bar, retry button and close icon, and what they show.
   InstallingPage m_installingPage;
 };
 

@@ -18,7 +18,8 @@ constexpr unsigned WM_INSTALL_FINISHED = 2026;
 // over; the receiver claims it by that value, owns and destroys it. Other values are ignored.
 constexpr unsigned WM_DOWNLOAD_COMPLETE = 2027;
 // To the wizard, from the download worker: the stage it has reached (the installing page's text
-// and the taskbar follow it). wParam = PipelineStage, lParam = 0; other values are ignored.
+// and the taskbar follow it). wParam = PipelineStage, lParam = the attempt number for
+// kReconnecting, else 0; other values are ignored.
 constexpr unsigned WM_PIPELINE_STAGE = 2028;
 // To the wizard, from the download worker while bytes arrive, at most four times a second:
 // wParam = bytes received so far in KiB, lParam = the announced total in KiB (0: none announced).
@@ -33,6 +34,7 @@ enum class PipelineStage : unsigned {
   kConnecting = 1,   // until the first byte of the full setup arrives
   kDownloading = 2,  // bytes arrive (WM_DOWNLOAD_BYTES follows)
   kVerifying = 3,    // the one signature check of the launch copy
+  kReconnecting = 4,  // a retry's pause and its new attempt; lParam = that attempt's number (2..4) of kAttemptsPerRequest (4)
 };
 
 enum class PipelineFailure : unsigned {

@@ -38,6 +38,7 @@ void TaskbarButton::ShowProgress(int percent) {
 }
 
 void TaskbarButton::ShowBusy() { Set(State::Busy); }
+void TaskbarButton::ShowPaused() { Set(State::Paused); }
 void TaskbarButton::ShowError() { Set(State::Error); }
 void TaskbarButton::Clear() { Set(State::None); }
 
@@ -58,6 +59,10 @@ void TaskbarButton::Apply() {
     case State::Progress:
       // The value after the state: leaving the marquee needs the state first.
       m_list->SetProgressState(m_window, TBPF_NORMAL);
+      m_list->SetProgressValue(m_window, static_cast<ULONGLONG>(m_percent), kProgressTotal);
+      break;
+    case State::Paused:
+      m_list->SetProgressState(m_window, TBPF_PAUSED);
       m_list->SetProgressValue(m_window, static_cast<ULONGLONG>(m_percent), kProgressTotal);
       break;
     case State::Error:

@@ -20,11 +20,12 @@ class TaskbarButton {
 
   void ShowProgress(int percent);  // 0..100; other values are ignored, as by the bar
   void ShowBusy();                 // moving without a value: connecting, checking
+  void ShowPaused();               // the value stays, in the paused colour: waiting
   void ShowError();                // the value stays, in the error colour
   void Clear();                    // no progress on the button
 
  private:
-  enum class State { None, Busy, Progress, Error };
+  enum class State { None, Busy, Progress, Paused, Error };
   void Set(State state);
   void Apply();
 

@@ -186,9 +186,27 @@ std::wstring EventName(DWORD event) {
   }
 }
 
+struct PendingEvent {
+  DWORD event;
+  HWND window;
+  LONG object;
+  LONG child;
+};
+// The hook only queues: reading an object is a call into the other process, during which COM
+// dispatches the next events; handled there they would print before the one that came first.
+std::vector<PendingEvent> g_pending;
+
 void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
                       DWORD) {
   if (object != OBJID_CLIENT) return;
+  g_pending.push_back(PendingEvent{event, window, object, child});
+}
+
+void Report(const PendingEvent& pending) {
+  const DWORD event = pending.event;
+  const HWND window = pending.window;
+  const LONG object = pending.object;
+  const LONG child = pending.child;
   wchar_t head[64];
   swprintf(head, 64, L"\t%lx\t%ld\t%ld\t", reinterpret_cast<unsigned long>(window), object, child);
   std::wstring line = EventName(event) + head;
@@ -227,6 +245,12 @@ int Events(DWORD pid, DWORD ms) {
       ::TranslateMessage(&msg);
       ::DispatchMessageW(&msg);
     }
+    // In the order they came; those queued meanwhile follow.
+    for (size_t i = 0; i < g_pending.size(); ++i) {
+      const PendingEvent pending = g_pending[i];  // the queue may grow meanwhile
+      Report(pending);
+    }
+    g_pending.clear();
   }
   ::UnhookWinEvent(alerts);
   ::UnhookWinEvent(hook);

@@ -21,7 +21,8 @@ Configuration (JSON; relative paths are taken from the configuration file's fold
                         "ignore_ranges": false, "change_validator": false,
                         "cut_requests": K,
                         "stall_after": N, "stall_seconds": T, "stall_requests": K,
-                        "stall_before_headers": false}}}
+                        "stall_before_headers": false,
+                        "rates": [[SECONDS, BYTES_PER_SECOND], ...]}}}
 Faults:
   html404       status 404 with an HTML page (the route's body, or a stock page)
   no_length     no Content-Length; the body ends when the connection closes
@@ -31,7 +32,8 @@ Faults:
   cut           announces the body's length, sends "cut_after" bytes (default half) and
                 resets the connection
   slow          sends "chunk" bytes (default 4096) every "delay" seconds (default 0.05)
-"chunk" and "delay" pace any route's body. "head_announce" makes HEAD alone announce N bytes
+"chunk" and "delay" pace any route's body. "rates" shapes it instead: each [seconds, bytes per
+second] in turn, over and over, from the body's first byte (sent in pieces of "chunk"). "head_announce" makes HEAD alone announce N bytes
 (GET announces and sends its own body), as a server whose size query lies. Inline bodies may hold "{port}", replaced by the
 listening port. Paths without a route answer with the stock 404 page.
 
@@ -146,6 +148,9 @@ class Route:
         self.stall_seconds = float(route.get("stall_seconds", DEFAULT_STALL_SECONDS))
         self.stall_requests = optional_int(route, "stall_requests")
         self.stall_before_headers = bool(route.get("stall_before_headers", False))
+        self.rates = [(float(s), float(r)) for s, r in route.get("rates", [])]
+        if any(s <= 0 or r <= 0 for s, r in self.rates):
+            raise ConfigError("rates must be positive")
         if self.chunk <= 0:
             raise ConfigError("chunk must be positive")
         if self.stall_before_headers and self.stall_after is None:
@@ -194,6 +199,19 @@ class Route:
         else:
             raise ConfigError("body must be a string")
         return len(data), io.BytesIO(data), (hashlib.sha256(data).hexdigest()[:16], 1700000000)
+
+    def send_time(self, sent):
+        """Seconds after the body's first byte at which `sent` bytes are through, by "rates"."""
+        period_bytes = sum(s * r for s, r in self.rates)
+        period_seconds = sum(s for s, _ in self.rates)
+        cycles, rest = divmod(sent, period_bytes)
+        at = cycles * period_seconds
+        for seconds, rate in self.rates:
+            if rest <= seconds * rate:
+                return at + rest / rate
+            rest -= seconds * rate
+            at += seconds
+        return at
 
     def validator_pair(self, identity, index):
         """(ETag, Last-Modified) for the request with this index; None where not sent."""
@@ -416,10 +434,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         sent = 0
         total = limit + len(tail)
+        started = time.monotonic()
         while sent < total or (stall_at is not None and sent == stall_at):
             if stall_at is not None and sent == stall_at:
                 self.wfile.flush()
+                paused = time.monotonic()
                 self._stall(route)
+                started += time.monotonic() - paused  # the shape goes on after the stall
                 stall_at = None
                 continue
             want = min(route.chunk, total - sent)
@@ -437,7 +458,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             sent += len(piece)
             self._record["sent"] = sent
-            if route.delay and sent < total:
+            if route.rates and sent < total:
+                pause = started + route.send_time(sent) - time.monotonic()
+                if pause > 0:
+                    time.sleep(pause)
+            elif route.delay and sent < total:
                 time.sleep(route.delay)
         self.wfile.flush()
         if cut:

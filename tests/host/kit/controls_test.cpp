@@ -336,6 +336,79 @@ TEST(ProgressTest, ValuesAndFill) {
   EXPECT_EQ(attributeOrder.GetValue(), 0) << "value attribute out of range is ignored too";
 }
 
+TEST(ProgressTest, IndeterminateSweepsASegmentAndKeepsTheValue) {
+  const Rect bar{40, 342, 560, 350};  // 520 wide: a 130 wide segment
+  const struct {
+    int phaseMs;
+    Rect segment;
+  } sweep[] = {
+      {0, Rect{}},                       // just outside the left end
+      {100, Rect{40, 342, 72, 350}},     // entering: cut to the bar
+      {500, Rect{72, 342, 202, 350}},
+      {1000, Rect{235, 342, 365, 350}},  // the middle
+      {1800, Rect{495, 342, 560, 350}},  // leaving
+      {1999, Rect{}},
+      {2500, Rect{72, 342, 202, 350}},   // the next sweep
+      {-1500, Rect{72, 342, 202, 350}},
+  };
+  for (const auto& s : sweep) {
+    const Rect got = CProgressUI::MarqueeRect(bar, s.phaseMs);
+    if (s.segment.IsEmpty()) {
+      EXPECT_TRUE(got.IsEmpty() || got.Width() < 2) << s.phaseMs;
+    } else {
+      EXPECT_EQ(got, s.segment) << s.phaseMs;
+    }
+  }
+
+  CProgressUI progress;
+  Apply(progress, {{"bkimage", "track.png"}, {"foreimage", "fill.png"}, {"value", "30"}});
+  progress.SetPos(bar);
+  progress.SetIndeterminate(true);
+  progress.AdvanceMarquee(1000);
+  PaintList ops = Paint(progress);
+  auto images = OpsOfKind<ImageOp>(ops, &progress);
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(Candidates(*images[1]), L"fill.png");
+  EXPECT_EQ(images[1]->rect, (Rect{235, 342, 365, 350}));
+  progress.AdvanceMarquee(3000);  // a period and a half on: past the right end
+  EXPECT_EQ(OpsOfKind<ImageOp>(Paint(progress), &progress).size(), 1u);
+  EXPECT_EQ(progress.GetValue(), 30);
+  progress.SetIndeterminate(false);
+  ops = Paint(progress);
+  images = OpsOfKind<ImageOp>(ops, &progress);
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[1]->rect, (Rect{40, 342, 40 + 156, 350})) << "the value again";
+}
+
+TEST(ProgressTest, ErrorLookFillsWhatWasFilledOrTheWholeBar) {
+  CProgressUI progress;
+  Apply(progress, {{"bkimage", "track.png"}, {"foreimage", "fill.png"}, {"value", "50"},
+                   {"errorcolor", "#FFC00000"}});
+  progress.SetPos(Rect{40, 342, 560, 350});
+  progress.SetError(true);
+  PaintList ops = Paint(progress);
+  EXPECT_EQ(KindsOf(ops, &progress), "image,fill") << "the track, then the error fill";
+  auto fills = OpsOfKind<FillOp>(ops, &progress);
+  ASSERT_EQ(fills.size(), 1u);
+  EXPECT_EQ(fills[0]->rect, (Rect{40, 342, 300, 350}));
+  EXPECT_EQ(fills[0]->argb, 0xFFC00000u);
+  // Nothing filled (or no value at all): the whole bar.
+  progress.SetValue(0);
+  ops = Paint(progress);
+  fills = OpsOfKind<FillOp>(ops, &progress);
+  ASSERT_EQ(fills.size(), 1u);
+  EXPECT_EQ(fills[0]->rect, (Rect{40, 342, 560, 350}));
+  progress.SetValue(50);
+  progress.SetIndeterminate(true);
+  ops = Paint(progress);
+  fills = OpsOfKind<FillOp>(ops, &progress);
+  ASSERT_EQ(fills.size(), 1u);
+  EXPECT_EQ(fills[0]->rect, (Rect{40, 342, 560, 350}));
+  progress.SetIndeterminate(false);
+  progress.SetError(false);
+  EXPECT_EQ(KindsOf(Paint(progress), &progress), "image,image") << "the normal look again";
+}
+
 TEST(TabLayoutTest, FirstVisibleShownAndSelectItem) {
   CTabLayoutUI tab;
   auto* first = tab.Add(std::make_unique<CVerticalLayoutUI>());

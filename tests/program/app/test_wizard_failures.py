@@ -31,6 +31,8 @@ ATTEMPTS = 4
 # The pauses between them (about 1, 2 and 4 s) and a margin for Wine.
 RETRY_PAUSES = 7
 MARGIN = 60
+NOT_FOUND = "服务器上找不到安装程序（HTTP 404），请稍后重试或从官网下载"
+UNTRUSTED = "安装程序未通过安全校验，请重新下载或从官网下载"
 
 
 def stall_seconds():
@@ -79,7 +81,8 @@ class WizardFailureTest(wizard.SilentSetupCase):
 
     def check_failure_shown(self, w, text, timeout):
         page = wizard.wait_installing_text(w.window().hwnd, lambda t: t == text, timeout)
-        self.assertEqual(page["retry"], ("重试", True))
+        # The retry says what it does: for an untrusted file a fresh download.
+        self.assertEqual(page["retry"], ("重新下载" if text == UNTRUSTED else "重试", True))
         self.assertEqual(page["close"], ("关闭", True))
         # No message box: the page says it all.
         self.assertEqual([x for x in phwine.list_windows()
@@ -89,6 +92,11 @@ class WizardFailureTest(wizard.SilentSetupCase):
         last = values[-1] if values else 0
         self.assertEqual(page["percent"][0], "%d%%" % last)
         self.assertEqual(page["bar"][0], "%d%%" % last)
+        # The bar in the error look: its filled part (all of it when nothing was) turns red.
+        shot = phwine.screenshot("failure-bar-%s-%s" % (self.id().rsplit(".", 1)[-1],
+                                                         text.split("，")[0]))
+        r, g, b = w.pixel(shot, (42, 346))[:3]
+        self.assertTrue(r > 160 and g < 120 and b < 120, (r, g, b))
         return page
 
     def test_failure_table(self):
@@ -96,23 +104,23 @@ class WizardFailureTest(wizard.SilentSetupCase):
         cases = [
             # name, setup route (None: no server at all), text, seconds to wait for it
             ("404", {"status": 404, "body": ERROR_PAGE, "content_type": "text/html"},
-             "服务器上找不到安装程序（HTTP 404）", MARGIN),
+             "服务器上找不到安装程序（HTTP 404），请稍后重试或从官网下载", MARGIN),
             ("403", {"status": 403, "body": ERROR_PAGE, "content_type": "text/html"},
-             "服务器拒绝提供安装程序（HTTP 403），请稍后重试", MARGIN),
+             "服务器拒绝提供安装程序（HTTP 403），请稍后重试或从官网下载", MARGIN),
             ("500 on every attempt", {"status": 500, "body": ERROR_PAGE},
              "服务器暂时无法提供安装程序（HTTP 500），请稍后重试", RETRY_PAUSES + MARGIN),
             ("no server", None, "无法连接到服务器，请检查网络后重试", RETRY_PAUSES + MARGIN),
             ("stall past the limit",
              {"body_file": self.good, "fault": "slow", "chunk": 65536, "delay": 3600},
              "服务器长时间没有响应，请检查网络后重试", ATTEMPTS * stall + RETRY_PAUSES + MARGIN),
-            ("another publisher", {"body_file": self.other}, "安装程序未通过安全校验", MARGIN),
-            ("tampered", {"body_file": self.tampered}, "安装程序未通过安全校验", MARGIN),
+            ("another publisher", {"body_file": self.other}, UNTRUSTED, MARGIN),
+            ("tampered", {"body_file": self.tampered}, UNTRUSTED, MARGIN),
         ]
         self.check_failure_table(cases)
 
     def test_a_setup_the_system_cannot_start(self):
         self.check_failure_table([("the setup cannot be started", {"body_file": self.library},
-                                   "无法启动安装程序", MARGIN)])
+                                   "无法启动安装程序，请重试或从官网下载", MARGIN)])
 
     def check_failure_table(self, cases):
         for name, route, text, timeout in cases:
@@ -152,7 +160,7 @@ class WizardFailureTest(wizard.SilentSetupCase):
         with phwine.dpi(96), Wizard.start(96, extra_env=self.env) as w:
             with VendorSim(self.pki_dir, broken, port=PORT):
                 self.install(w)
-                self.check_failure_shown(w, "服务器上找不到安装程序（HTTP 404）", MARGIN)
+                self.check_failure_shown(w, NOT_FOUND, MARGIN)
             with VendorSim(self.pki_dir, routes({"body_file": self.good}), port=PORT) as server:
                 w.click(wizard.BTN_RETRY)
                 w.rest_pointer()
@@ -168,6 +176,26 @@ class WizardFailureTest(wizard.SilentSetupCase):
         # The retry runs the pipeline again from the manifest.
         self.assertEqual(requests[0], ("GET", "/pixelharbour_version.json"))
         self.assertIn(("GET", SETUP_PATH), requests)
+        self.assertEqual(len(self.started()), 1)
+
+    def test_a_retry_after_an_untrusted_file_downloads_it_afresh(self):
+        with phwine.dpi(96), Wizard.start(96, extra_env=self.env) as w:
+            with VendorSim(self.pki_dir, routes({"body_file": self.tampered}), port=PORT):
+                self.install(w)
+                self.check_failure_shown(w, UNTRUSTED, MARGIN)
+            with VendorSim(self.pki_dir, routes({"body_file": self.good}), port=PORT) as server:
+                w.click(wizard.BTN_RETRY)
+                w.rest_pointer()
+                deadline = time.monotonic() + 120
+                while not self.started():
+                    self.assertTrue(w.program.running(), w.lines())
+                    self.assertLess(time.monotonic(), deadline, w.lines())
+                    time.sleep(0.2)
+                gets = server.requests_for(SETUP_PATH, "GET")
+        # What "重新下载" says: the whole file again, no range of the deleted one.
+        self.assertEqual(len(gets), 1, gets)
+        self.assertNotIn("Range", gets[0].get("headers", {}), gets)
+        self.assertEqual(gets[0]["sent"], os.path.getsize(self.good))
         self.assertEqual(len(self.started()), 1)
 
     def test_a_failure_posted_by_another_program_while_the_worker_runs_changes_nothing(self):
