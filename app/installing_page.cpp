@@ -1,5 +1,7 @@
 #include "app/installing_page.h"
 
+#include <cstdio>
+
 #include "kit/core/controls/button_ui.h"
 #include "kit/core/controls/label_ui.h"
 #include "kit/win32/paint_manager.h"
@@ -8,10 +10,23 @@
 
 namespace ph {
 
+namespace {
+// A failure's line: a warning red that reads at 5:1 on the page's white.
+constexpr std::uint32_t kFailureColour = 0xFFD0342Cu;
+
+void SetTextColour(kit::CLabelUI& label, std::uint32_t argb) {
+  char value[16];
+  std::snprintf(value, sizeof value, "#%08X", static_cast<unsigned>(argb));
+  label.SetAttribute("textcolor", value);
+}
+}  // namespace
+
 void InstallingPage::Bind(const kit::CPaintManagerUI& pm) {
   m_lblInstalling = dynamic_cast<kit::CLabelUI*>(pm.FindControl(L"lblInstalling"));
   m_btnRetry = dynamic_cast<kit::CButtonUI*>(pm.FindControl(L"btnRetry"));
   m_btnCloseInstalling = dynamic_cast<kit::CButtonUI*>(pm.FindControl(L"btnCloseInstalling"));
+  m_btnOfficialSite = dynamic_cast<kit::CButtonUI*>(pm.FindControl(L"btnOfficialSite"));
+  if (m_lblInstalling) m_statusColour = m_lblInstalling->GetTextColor();
 }
 
 std::uint64_t InstallingPage::NowMs() {
@@ -32,10 +47,17 @@ void InstallingPage::ShowFailure(const std::optional<std::wstring>& text) {
   Show(text);
   if (m_btnRetry) m_btnRetry->SetVisible(true);
   if (m_btnCloseInstalling) m_btnCloseInstalling->SetVisible(true);
+  ShowWayForward(true);
+}
+
+void InstallingPage::ShowWayForward(bool shown) {
+  if (m_lblInstalling) SetTextColour(*m_lblInstalling, shown ? kFailureColour : m_statusColour);
+  if (m_btnOfficialSite) m_btnOfficialSite->SetVisible(shown);
 }
 
 void InstallingPage::Begin() {
   if (m_btnRetry) m_btnRetry->SetVisible(false);
+  ShowWayForward(false);
   Show(m_status.Start());
 }
 
@@ -65,6 +87,7 @@ void InstallingPage::OnSetupStart(bool started) {
     return;
   }
   if (m_btnRetry) m_btnRetry->SetVisible(false);
+  ShowWayForward(false);
   Show(text);
 }
 
@@ -75,6 +98,14 @@ bool InstallingPage::IsRetryButton(const kit::CControlUI* sender) const {
 bool InstallingPage::IsCloseIcon(const kit::CControlUI* sender) const {
   return m_btnCloseInstalling && sender == m_btnCloseInstalling;
 }
+
+bool InstallingPage::IsOfficialSiteLink(const kit::CControlUI* sender) const {
+  return m_btnOfficialSite && sender == m_btnOfficialSite;
+}
+
+kit::CControlUI* InstallingPage::FailureLine() const { return m_lblInstalling; }
+
+kit::CControlUI* InstallingPage::RetryButton() const { return m_btnRetry; }
 
 void InstallingPage::Retry(HWND wizard) {
   if (!m_status.RetryAllowed(IsPipelineRunning())) return;

@@ -50,6 +50,18 @@ constexpr wchar_t kTooOldCaption[] = L"系统不兼容";
 
 bool IsTicked(const kit::COptionUI* box) { return box && box->IsSelected(); }
 
+// The work area of the window's monitor (the primary one's before the window exists).
+RECT WorkAreaOf(HWND window) {
+  MONITORINFO info = {};
+  info.cbSize = sizeof(info);
+  const HMONITOR monitor = window ? MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)
+                                  : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  if (!monitor || !GetMonitorInfoW(monitor, &info)) {
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &info.rcWork, 0);
+  }
+  return info.rcWork;
+}
+
 }  // namespace
 
 CMainWnd::CMainWnd() {
@@ -158,6 +170,8 @@ void CMainWnd::OnControlNotify(kit::TNotifyUI& msg) {
     m_installingPage.Retry(m_hWnd);
   } else if (m_installingPage.IsCloseIcon(sender)) {
     CloseFromInstallingPage();
+  } else if (m_installingPage.IsOfficialSiteLink(sender)) {
+    OpenOfficialSite();
   } else {
     WindowImplBase::Notify(msg);
   }
@@ -206,7 +220,7 @@ LRESULT CMainWnd::OnSetupMessage(UINT message, WPARAM wParam, LPARAM lParam, boo
     case WM_PIPELINE_FAILED:
       // The page shows only a failure of its own pipeline; the taskbar and the flash, which
       // start nothing, follow every one.
-      m_installingPage.OnFailed(wParam, lParam);
+      if (m_installingPage.OnFailed(wParam, lParam)) FocusOnFailure();
       ShowFailureOnTaskbar();
       return 0;
     default:
@@ -220,7 +234,9 @@ unsigned CMainWnd::KitScale() const { return static_cast<unsigned>(m_pm.GetScale
 
 void CMainWnd::setDPI(int dpi) {
   TraceFormat(kTraceCapacity, L"setDPI: Received DPI = %d\n", dpi);
-  const int step = SnapDpiToStep(dpi);
+  // The snapped step, or a smaller one where the unfolded window would not fit the screen.
+  const RECT work = WorkAreaOf(m_hWnd);
+  const int step = FittingDpiStep(dpi, work.right - work.left, work.bottom - work.top);
   if (!m_firstSetDPI && step == m_currentDPI) return;
   m_pm.SetDPI(step);
   m_currentDPI = step;
@@ -327,7 +343,7 @@ void CMainWnd::InstallStart() {
   UpdateWindow(m_hWnd);
   if (!StartPipeline(m_hWnd)) {
     TraceFormat(kTraceCapacity, L"InstallStart: Failed to create FetchJsonThread.\n");
-    m_installingPage.OnFailed(static_cast<WPARAM>(PipelineFailure::kBroken), 0);
+    if (m_installingPage.OnFailed(static_cast<WPARAM>(PipelineFailure::kBroken), 0)) FocusOnFailure();
   }
 }
 
@@ -356,21 +372,40 @@ void CMainWnd::LaunchFullSetup(LPARAM lParam) {
   // A setup the system refuses to start shows as "无法启动安装程序".
   const bool started = StartFullSetup(payload->path, BuildFullSetupParameters(choices));
   m_installingPage.OnSetupStart(started);
-  if (!started) ShowFailureOnTaskbar();
+  if (!started) {
+    FocusOnFailure();
+    ShowFailureOnTaskbar();
+  }
 }
 
 void CMainWnd::CloseFromInstallingPage() {
   switch (m_installingPage.OnClose()) {
-    case InstallingPage::CloseAction::kAsk:
-      // Its exit ends the program; what has arrived stays in the cache for the next run.
-      ShowCancelInstallHint();
+    case InstallingPage::CloseAction::kAsk: {
+      // Its exit ends the program; what has arrived stays in the cache for the next run, and
+      // a full setup already started goes on by itself.
+      const auto moment = m_installingPage.SetupRunning()
+                              ? CInstallingCloseDialog::Moment::kSetupRunning
+                              : CInstallingCloseDialog::Moment::kDownloading;
+      RunPromptDialog(new CInstallingCloseDialog(moment), m_hWnd,
+                      CInstallingCloseDialog::TitleFor(moment));
       break;
+    }
     case InstallingPage::CloseAction::kCloseNow:
       Close();
       break;
     case InstallingPage::CloseAction::kNone:
       break;
   }
+}
+
+void CMainWnd::FocusOnFailure() {
+  // Enter retries from here; a screen reader says what failed before it names the button.
+  m_pm.Announce(m_installingPage.FailureLine());
+  m_pm.FocusForKeyboard(m_installingPage.RetryButton());
+}
+
+void CMainWnd::OpenOfficialSite() {
+  OpenUnelevated(L"open", std::wstring(L"https://") + settings::kServer + L"/");
 }
 
 void CMainWnd::ShowStageOnTaskbar(WPARAM stage) {

@@ -21,6 +21,22 @@ int SnapDpiToStep(int dpi) {
   return best;
 }
 
+int FittingDpiStep(int dpi, int workWidth, int workHeight) {
+  const int snapped = SnapDpiToStep(dpi);
+  int chosen = kDpiSteps[0];
+  for (int step : kDpiSteps) {
+    if (step > snapped) break;
+    const unsigned scale = ScaleForDpiStep(step);
+    if (ScaledWindowLength(scale, kWizardLogicalWidth) <= workWidth &&
+        ScaledWindowLength(scale, kWizardUnfoldedHeight) <= workHeight) {
+      chosen = step;
+    }
+  }
+  return chosen;
+}
+
+unsigned ScaleForDpiStep(int step) { return static_cast<unsigned>(step * 100 / 96); }
+
 int ScaledWindowLength(unsigned scalePercent, int logicalLength) {
   // volatile keeps the 32-bit x87 build from carrying extended precision between the steps.
   volatile float factor = static_cast<float>(scalePercent) / 100.0f;

@@ -22,6 +22,35 @@ TEST(SnapDpiToStep, TakesTheNearestStepAndTheLargerOneHalfway) {
   }
 }
 
+TEST(FittingDpiStep, TakesTheLargestStepWhoseUnfoldedWindowFitsTheWorkArea) {
+  struct Case {
+    int dpi;
+    int workWidth, workHeight;
+    int step;
+  };
+  const Case cases[] = {
+      // Roomy screens: the snapped step.
+      {96, 1920, 1040, 96},   {144, 1920, 1040, 144}, {192, 2560, 1400, 192},
+      {120, 1920, 1040, 144}, {168, 2560, 1400, 192},
+      // 1024 x 768 (its work area less a taskbar): 900 x 840 and 1200 x 1120 do not fit.
+      {144, 1024, 768, 96},   {144, 1024, 728, 96},   {192, 1024, 768, 96},
+      // 1280 x 1024: 1200 x 1120 does not fit, 900 x 840 does.
+      {192, 1280, 1024, 144}, {192, 1280, 984, 144},  {144, 1280, 1024, 144},
+      // Exactly the unfolded size fits; a pixel less does not.
+      {144, 900, 840, 144},   {144, 900, 839, 96},    {144, 899, 840, 96},
+      {192, 1200, 1120, 192}, {192, 1200, 1119, 144},
+      // Nothing fits: the smallest step, never a larger one.
+      {192, 640, 480, 96},    {96, 0, 0, 96},         {96, -5, -5, 96},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ph::FittingDpiStep(c.dpi, c.workWidth, c.workHeight), c.step)
+        << "dpi " << c.dpi << " on " << c.workWidth << " x " << c.workHeight;
+  }
+  EXPECT_EQ(ph::ScaleForDpiStep(96), 100u);
+  EXPECT_EQ(ph::ScaleForDpiStep(144), 150u);
+  EXPECT_EQ(ph::ScaleForDpiStep(192), 200u);
+}
+
 struct SizeCase {
   unsigned scale;
   int logical;
