@@ -200,6 +200,11 @@ LRESULT CMainWnd::OnSetupMessage(UINT message, WPARAM wParam, LPARAM lParam, boo
     case WM_DPICHANGED:
       AdjustWindowSize(wParam, handled);
       return 0;
+    case WM_EXITSIZEMOVE:
+      // A drag that took the close icon off the screen is undone just enough; read from the
+      // window itself, not from what a message says.
+      KeepCloseIconOnScreen();
+      return 0;
     case WM_INSTALL_PROGRESS:
       ShowProgress(static_cast<int>(wParam));
       return static_cast<LRESULT>(wParam);
@@ -285,6 +290,18 @@ CMainWnd::AppliedSize CMainWnd::ResizeToLogicalHeight(int logicalHeight, bool br
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
   return AppliedSize{width, height, scale};
+}
+
+void CMainWnd::KeepCloseIconOnScreen() {
+  RECT window = {};
+  if (!GetWindowRect(m_hWnd, &window)) return;
+  const RECT work = WorkAreaOf(m_hWnd);
+  const ScreenRect kept = ph::KeepCloseIconOnScreen(
+      ScreenRect{window.left, window.top, window.right, window.bottom}, KitScale(),
+      ScreenRect{work.left, work.top, work.right, work.bottom});
+  if (kept.left == window.left && kept.top == window.top) return;
+  SetWindowPos(m_hWnd, nullptr, kept.left, kept.top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // ---- options page ----

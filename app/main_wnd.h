@@ -60,6 +60,8 @@ class CMainWnd : public kit::WindowImplBase {
   // `bringToTop` also raises the window, as the unfold does.
   AppliedSize ResizeToLogicalHeight(int logicalHeight, bool bringToTop);
   unsigned KitScale() const;
+  // After a drag: the close icon back inside the work area.
+  void KeepCloseIconOnScreen();
 
   // Options page.
   void OpenAgreementPage();

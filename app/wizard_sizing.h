@@ -22,6 +22,16 @@ int FittingDpiStep(int dpi, int workWidth, int workHeight);
 // The kit's scale in per cent for a DPI step (96 DPI is 100 per cent).
 unsigned ScaleForDpiStep(int step);
 
+// A window rectangle in screen pixels.
+struct ScreenRect {
+  int left, top, right, bottom;
+};
+
+// Where a dragged wizard goes so that its close icon (12 x 12 at 16 from the top and 16 from the
+// right edge, at the kit's scale) stays inside the work area: the window is moved back just
+// enough, never resized; the rest of it may leave the screen.
+ScreenRect KeepCloseIconOnScreen(ScreenRect window, unsigned scalePercent, ScreenRect workArea);
+
 // A logical length at the kit's scale in per cent: the quotient scale / 100 and the product are
 // both taken in single precision, then truncated, so that every build gives the same pixels.
 int ScaledWindowLength(unsigned scalePercent, int logicalLength);

@@ -2,7 +2,7 @@
 test's own): at a DPI whose unfolded window would not fit the work area it takes the largest
 smaller step at which it fits, so that every option and the close icon can be seen; when it
 grows, by unfolding the panel or by a new DPI, it stays inside its monitor's work area, moving up
-(and left) just enough."""
+(and left) just enough; dragged past the screen's edge, it comes back for its close icon."""
 
 import contextlib
 import time
@@ -102,6 +102,39 @@ class ScreenCase(unittest.TestCase):
                     phwine.wait_gone(wizard.CLASS, wizard.TITLE, 20)
 
 
+    def check_drag_keeps_the_close_icon(self, dpi):
+        """Dragged by its caption past the top and the right edge, the window comes back just
+        enough for its close icon."""
+        with phwine.dpi(dpi):
+            w = self.start(dpi)
+            try:
+                area = phwine.work_area(wizard.CLASS, wizard.TITLE)
+                win = w.window()
+                # Grabbed low in the caption band (60 logical pixels), left of the middle.
+                grab = (win.x + phwine.scale(200, w.scale), win.y + phwine.scale(50, w.scale))
+                phwine.move(*grab)
+                time.sleep(0.3)
+                phwine.xdotool("mousedown", "1")
+                for step in range(1, 11):
+                    phwine.move(grab[0] + step * (area[0] + area[2] - 1 - grab[0]) // 10,
+                                grab[1] + step * (area[1] - grab[1]) // 10)
+                    time.sleep(0.05)
+                phwine.xdotool("mouseup", "1")
+                inset, size = phwine.scale(16, w.scale), phwine.scale(12, w.scale)
+                after = w.wait_rect(lambda r: r.y + inset >= area[1] and
+                                    r.x + r.width - inset <= area[0] + area[2])
+                # Moved back just enough: the icon's top and right edge on the work area's.
+                self.assertEqual(after.y + inset, area[1])
+                self.assertEqual(after.x + after.width - inset, area[0] + area[2])
+                image = phwine.load_png(phwine.screenshot("dragged-%d" % dpi))
+                left = after.x + after.width - inset - size
+                self.assertTrue(wizard.ink(image, left, after.y + inset, left + size,
+                                           after.y + inset + size), "no close icon on the screen")
+            finally:
+                w.kill()
+                phwine.wait_gone(wizard.CLASS, wizard.TITLE, 20)
+
+
 class SmallScreenTest(ScreenCase):
     SCREEN = "1024x768"
 
@@ -111,6 +144,11 @@ class SmallScreenTest(ScreenCase):
             (144, ["unfold"]),       # drawn at 100 per cent from the start
             (192, ["unfold"]),
         ])
+
+    def test_a_drag_keeps_the_close_icon_on_the_screen(self):
+        for dpi in (96, 144):
+            with self.subTest(dpi=dpi):
+                self.check_drag_keeps_the_close_icon(dpi)
 
 
 class LargerScreenTest(ScreenCase):
