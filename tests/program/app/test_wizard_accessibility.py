@@ -198,7 +198,8 @@ class WizardAccessibilityTest(unittest.TestCase):
             self.check_rows(nodes, FINISHED_PAGE, w.window(), w.scale)
 
     def test_locations_follow_the_dpi(self):
-        with phwine.dpi(192), Wizard.start(192) as w:
+        # 200 per cent needs a screen the unfolded window fits.
+        with phwine.own_screen(wizard.ROOMY_SCREEN), phwine.dpi(192), Wizard.start(192) as w:
             self.assertEqual(w.scale, 200)
             self.options_tree(w, unfolded=False)
             client = phwine.client_rect(wizard.CLASS, wizard.TITLE)

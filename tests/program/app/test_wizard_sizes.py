@@ -122,7 +122,9 @@ class WizardDpiChangeTest(unittest.TestCase):
             # 200 per cent: 1200 x 1120 would not fit 1024 lines, so the step stays.
             count = len(w.lines())
             self.post_dpi(192)
-            w.program.wait_line(lambda l: l.startswith("AdjustWindowSize"), 20)
+            deadline = time.monotonic() + 20
+            while len(w.lines()) < count + 2 and time.monotonic() < deadline:
+                time.sleep(0.1)
             self.assertEqual(w.lines()[count:],
                              ["setDPI: Received DPI = 192\n",
                               "AdjustWindowSize: New Size = 900x840, Scale = 1.50, Page = 0\n"])
