@@ -416,7 +416,9 @@ void CMainWnd::CloseFromInstallingPage() {
 }
 
 void CMainWnd::FocusOnFailure() {
-  // Enter retries from here; a screen reader says what failed before it names the button.
+  // Enter retries from here; a screen reader says what failed before it names the button. The
+  // button was just shown: laid out first, so that it counts as shown for the focus.
+  m_pm.EnsureLayout();
   m_pm.Announce(m_installingPage.FailureLine());
   m_pm.FocusForKeyboard(m_installingPage.RetryButton());
 }

@@ -154,6 +154,7 @@ class InstallingPageTest(wizard.SilentSetupCase):
                         with self.subTest(stage=stage, ask=how, answer=answer):
                             shown = self.ask(w, how, dialog)
                             self.assertEqual(wizard.dialog_words(shown.hwnd), (texts, buttons))
+                            phwine.screenshot("question-%s" % stage.replace(" ", "-"))
                             self.assertFalse(w.window().enabled)
                             if answer == "keep":
                                 w.click(wizard.CLOSE_KEEP, window=dialog, scale=100)
