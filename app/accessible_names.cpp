@@ -37,7 +37,9 @@ kit::AccessibleOptions PromptDialogAccessibility() {
   return options;
 }
 
-kit::KeyButtons WizardKeyButtons() { return kit::KeyButtons{{L"btnAction", L"btnUse"}, {L"btnClose"}}; }
+kit::KeyButtons WizardKeyButtons() {
+  return kit::KeyButtons{{L"btnAction", L"btnRetry", L"btnUse"}, {L"btnClose", L"btnCloseInstalling"}};
+}
 
 kit::KeyButtons WarningKeyButtons() {
   return kit::KeyButtons{{L"btnConfirm"}, {L"btnCloseDialog"}};

@@ -15,9 +15,9 @@ kit::AccessibleOptions WizardAccessibility();
 kit::AccessibleOptions PromptDialogAccessibility();
 
 // The buttons Enter and Escape press when the focus is on no button. The wizard: the shown
-// page's main button, and the options page's close icon (which asks first). The warning: its
-// confirm button and its close icon. The hint: the highlighted 取消 for both, which keeps the
-// installation going.
+// page's main button (重试 once a failure shows), and the shown page's close icon (which asks
+// first while something runs). The warning: its confirm button and its close icon. The hints:
+// the button that keeps the installation going, for both keys.
 kit::KeyButtons WizardKeyButtons();
 kit::KeyButtons WarningKeyButtons();
 kit::KeyButtons HintKeyButtons();

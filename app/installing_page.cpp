@@ -14,6 +14,8 @@ namespace ph {
 namespace {
 // Often enough for the moving bar to look smooth; the wait needs far less.
 constexpr UINT kClockIntervalMs = 50;
+// A failure's line: a warning red that reads at 5:1 on the page's white.
+constexpr std::uint32_t kFailureColour = 0xFFD0342Cu;
 }  // namespace
 
 void InstallingPage::Bind(const kit::CPaintManagerUI& pm, HWND wizard,
@@ -25,6 +27,8 @@ void InstallingPage::Bind(const kit::CPaintManagerUI& pm, HWND wizard,
   m_progressLabel = dynamic_cast<kit::CLabelUI*>(pm.FindControl(L"progressLabel"));
   m_btnRetry = dynamic_cast<kit::CButtonUI*>(pm.FindControl(L"btnRetry"));
   m_btnCloseInstalling = dynamic_cast<kit::CButtonUI*>(pm.FindControl(L"btnCloseInstalling"));
+  m_btnOfficialSite = dynamic_cast<kit::CButtonUI*>(pm.FindControl(L"btnOfficialSite"));
+  if (m_lblInstalling) m_statusColour = m_lblInstalling->GetTextColor();
 }
 
 std::uint64_t InstallingPage::NowMs() {
@@ -80,6 +84,12 @@ void InstallingPage::ShowFailure(const std::optional<std::wstring>& text) {
     m_btnRetry->SetVisible(true);
   }
   if (m_btnCloseInstalling) m_btnCloseInstalling->SetVisible(true);
+  ShowWayForward(true);
+}
+
+void InstallingPage::ShowWayForward(bool shown) {
+  if (m_lblInstalling) m_lblInstalling->SetTextColor(shown ? kFailureColour : m_statusColour);
+  if (m_btnOfficialSite) m_btnOfficialSite->SetVisible(shown);
 }
 
 void InstallingPage::Begin() {
@@ -89,6 +99,7 @@ void InstallingPage::Begin() {
     m_progressInstall->SetIndeterminate(false);
   }
   if (m_progressLabel) m_progressLabel->SetVisible(true);
+  ShowWayForward(false);
   Show(m_status.Start());
   StartClock();
 }
@@ -146,6 +157,7 @@ void InstallingPage::OnSetupStart(bool started) {
   // The full setup posts its values from here on.
   if (m_progressInstall) m_progressInstall->SetIndeterminate(false);
   if (m_progressLabel) m_progressLabel->SetVisible(true);
+  ShowWayForward(false);
   Show(text);
 }
 
@@ -167,6 +179,14 @@ bool InstallingPage::IsRetryButton(const kit::CControlUI* sender) const {
 bool InstallingPage::IsCloseIcon(const kit::CControlUI* sender) const {
   return m_btnCloseInstalling && sender == m_btnCloseInstalling;
 }
+
+bool InstallingPage::IsOfficialSiteLink(const kit::CControlUI* sender) const {
+  return m_btnOfficialSite && sender == m_btnOfficialSite;
+}
+
+kit::CControlUI* InstallingPage::FailureLine() const { return m_lblInstalling; }
+
+kit::CControlUI* InstallingPage::RetryButton() const { return m_btnRetry; }
 
 void InstallingPage::Retry(HWND wizard) {
   if (!m_status.RetryAllowed(IsPipelineRunning())) return;

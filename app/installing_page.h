@@ -44,6 +44,12 @@ class InstallingPage {
 
   bool IsRetryButton(const kit::CControlUI* sender) const;
   bool IsCloseIcon(const kit::CControlUI* sender) const;
+  bool IsOfficialSiteLink(const kit::CControlUI* sender) const;
+  // The full setup was started: closing the window no longer stops anything.
+  bool SetupRunning() const { return m_status.phase() == InstallingStatus::Phase::kSetupStarted; }
+  // What a failure shows: its line (for screen readers) and the button that retries.
+  kit::CControlUI* FailureLine() const;
+  kit::CControlUI* RetryButton() const;
   // Starts the pipeline again, resuming what is there, when a failure shows and none runs.
   void Retry(HWND wizard);
   CloseAction OnClose() const { return m_status.OnClose(); }
@@ -56,6 +62,8 @@ class InstallingPage {
   void ShowActivity();
   void StartClock();
   void StopClock();
+  // The failure's way forward: the line in the warning colour and the vendor's site link.
+  void ShowWayForward(bool shown);
   std::uint64_t NowMs();
 
   InstallingStatus m_status;
@@ -68,6 +76,8 @@ class InstallingPage {
   kit::CButtonUI* m_btnCloseInstalling = nullptr;
   // The last percent posted, shown again when a wait ends.
   int m_percent = 0;
+  kit::CButtonUI* m_btnOfficialSite = nullptr;
+  std::uint32_t m_statusColour = 0;  // the line's colour in the layout
   // GetTickCount, widened: its 32 bits wrap after 49 days.
   DWORD m_lastTick = 0;
   std::uint64_t m_elapsedMs = 0;

@@ -48,6 +48,18 @@ constexpr wchar_t kTooOldCaption[] = L"系统不兼容";
 
 bool IsTicked(const kit::COptionUI* box) { return box && box->IsSelected(); }
 
+// The work area of the window's monitor (the primary one's before the window exists).
+RECT WorkAreaOf(HWND window) {
+  MONITORINFO info = {};
+  info.cbSize = sizeof(info);
+  const HMONITOR monitor = window ? MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)
+                                  : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  if (!monitor || !GetMonitorInfoW(monitor, &info)) {
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &info.rcWork, 0);
+  }
+  return info.rcWork;
+}
+
 }  // namespace
 
 CMainWnd::CMainWnd() {
@@ -157,6 +169,8 @@ void CMainWnd::OnControlNotify(kit::TNotifyUI& msg) {
     m_installingPage.Retry(m_hWnd);
   } else if (m_installingPage.IsCloseIcon(sender)) {
     CloseFromInstallingPage();
+  } else if (m_installingPage.IsOfficialSiteLink(sender)) {
+    OpenOfficialSite();
   } else {
     WindowImplBase::Notify(msg);
   }
@@ -185,6 +199,11 @@ LRESULT CMainWnd::OnSetupMessage(UINT message, WPARAM wParam, LPARAM lParam, boo
     case WM_DPICHANGED:
       AdjustWindowSize(wParam, handled);
       return 0;
+    case WM_EXITSIZEMOVE:
+      // A drag that took the close icon off the screen is undone just enough; read from the
+      // window itself, not from what a message says.
+      KeepCloseIconOnScreen();
+      return 0;
     case WM_INSTALL_PROGRESS:
       ShowProgress(static_cast<int>(wParam));
       return static_cast<LRESULT>(wParam);
@@ -208,7 +227,7 @@ LRESULT CMainWnd::OnSetupMessage(UINT message, WPARAM wParam, LPARAM lParam, boo
     case WM_PIPELINE_FAILED:
       // The page shows only a failure of its own pipeline; the taskbar and the flash, which
       // start nothing, follow every one.
-      m_installingPage.OnFailed(wParam, lParam);
+      if (m_installingPage.OnFailed(wParam, lParam)) FocusOnFailure();
       ShowFailureOnTaskbar();
       return 0;
     default:
@@ -222,7 +241,9 @@ unsigned CMainWnd::KitScale() const { return static_cast<unsigned>(m_pm.GetScale
 
 void CMainWnd::setDPI(int dpi) {
   TraceFormat(kTraceCapacity, L"setDPI: Received DPI = %d\n", dpi);
-  const int step = SnapDpiToStep(dpi);
+  // The snapped step, or a smaller one where the unfolded window would not fit the screen.
+  const RECT work = WorkAreaOf(m_hWnd);
+  const int step = FittingDpiStep(dpi, work.right - work.left, work.bottom - work.top);
   if (!m_firstSetDPI && step == m_currentDPI) return;
   m_pm.SetDPI(step);
   m_currentDPI = step;
@@ -271,6 +292,18 @@ CMainWnd::AppliedSize CMainWnd::ResizeToLogicalHeight(int logicalHeight, bool br
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
   return AppliedSize{width, height, scale};
+}
+
+void CMainWnd::KeepCloseIconOnScreen() {
+  RECT window = {};
+  if (!GetWindowRect(m_hWnd, &window)) return;
+  const RECT work = WorkAreaOf(m_hWnd);
+  const ScreenRect kept = ph::KeepCloseIconOnScreen(
+      ScreenRect{window.left, window.top, window.right, window.bottom}, KitScale(),
+      ScreenRect{work.left, work.top, work.right, work.bottom});
+  if (kept.left == window.left && kept.top == window.top) return;
+  SetWindowPos(m_hWnd, nullptr, kept.left, kept.top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // ---- options page ----
@@ -330,7 +363,7 @@ void CMainWnd::InstallStart() {
   UpdateWindow(m_hWnd);
   if (!StartPipeline(m_hWnd)) {
     TraceFormat(kTraceCapacity, L"InstallStart: Failed to create FetchJsonThread.\n");
-    m_installingPage.OnFailed(static_cast<WPARAM>(PipelineFailure::kBroken), 0);
+    if (m_installingPage.OnFailed(static_cast<WPARAM>(PipelineFailure::kBroken), 0)) FocusOnFailure();
   }
 }
 
@@ -357,21 +390,42 @@ void CMainWnd::LaunchFullSetup(LPARAM lParam) {
   // A setup the system refuses to start shows as "无法启动安装程序".
   const bool started = LaunchVerifiedCopy(std::move(payload), BuildFullSetupParameters(choices));
   m_installingPage.OnSetupStart(started);
-  if (!started) ShowFailureOnTaskbar();
+  if (!started) {
+    FocusOnFailure();
+    ShowFailureOnTaskbar();
+  }
 }
 
 void CMainWnd::CloseFromInstallingPage() {
   switch (m_installingPage.OnClose()) {
-    case InstallingPage::CloseAction::kAsk:
-      // Its exit ends the program; what has arrived stays in the cache for the next run.
-      ShowCancelInstallHint();
+    case InstallingPage::CloseAction::kAsk: {
+      // Its exit ends the program; what has arrived stays in the cache for the next run, and
+      // a full setup already started goes on by itself.
+      const auto moment = m_installingPage.SetupRunning()
+                              ? CInstallingCloseDialog::Moment::kSetupRunning
+                              : CInstallingCloseDialog::Moment::kDownloading;
+      RunPromptDialog(new CInstallingCloseDialog(moment), m_hWnd,
+                      CInstallingCloseDialog::TitleFor(moment));
       break;
+    }
     case InstallingPage::CloseAction::kCloseNow:
       Close();
       break;
     case InstallingPage::CloseAction::kNone:
       break;
   }
+}
+
+void CMainWnd::FocusOnFailure() {
+  // Enter retries from here; a screen reader says what failed before it names the button. The
+  // button was just shown: laid out first, so that it counts as shown for the focus.
+  m_pm.EnsureLayout();
+  m_pm.Announce(m_installingPage.FailureLine());
+  m_pm.FocusForKeyboard(m_installingPage.RetryButton());
+}
+
+void CMainWnd::OpenOfficialSite() {
+  OpenUnelevated(L"open", std::wstring(L"https://") + settings::kServer + L"/");
 }
 
 void CMainWnd::ShowFailureOnTaskbar() {

@@ -25,7 +25,8 @@ class CMainWnd : public kit::WindowImplBase {
  public:
   CMainWnd();
 
-  // Snaps the DPI to the skin's steps and hands a new step (always the first one) to the kit.
+  // Snaps the DPI to the skin's steps, taking a smaller step where the unfolded window would
+  // not fit its monitor's work area, and hands a new step (always the first one) to the kit.
   void setDPI(int dpi);
 
  protected:
@@ -57,6 +58,8 @@ class CMainWnd : public kit::WindowImplBase {
   // `bringToTop` also raises the window, as the unfold does.
   AppliedSize ResizeToLogicalHeight(int logicalHeight, bool bringToTop);
   unsigned KitScale() const;
+  // After a drag: the close icon back inside the work area.
+  void KeepCloseIconOnScreen();
 
   // Options page.
   void OpenAgreementPage();
@@ -75,6 +78,10 @@ class CMainWnd : public kit::WindowImplBase {
   void ShowFailureOnTaskbar();
   void ShowFinishedOnTaskbar();
   void CloseFromInstallingPage();
+  // A failure shows: the focus goes to 重试 and screen readers hear the failure.
+  void FocusOnFailure();
+  // The failure line's link: the vendor's site, where the full installer can be had.
+  void OpenOfficialSite();
 
   kit::CTabLayoutUI* m_wizardTab = nullptr;
   kit::CCheckBoxUI* m_chkAgree = nullptr;

@@ -97,6 +97,18 @@ std::wstring CCancelInstallHintDialog::GetSkinFile() {
   }
 }
 
+const wchar_t* CInstallingCloseDialog::TitleFor(Moment moment) {
+  return moment == Moment::kSetupRunning ? L"关闭窗口" : L"退出安装";
+}
+
+const wchar_t* CInstallingCloseDialog::GetWindowClassName() const {
+  return L"InstallingCloseDialog";
+}
+
+std::wstring CInstallingCloseDialog::GetSkinFile() {
+  return m_moment == Moment::kSetupRunning ? L"setupRunningDlg.xml" : L"cancelInstallDlg.xml";
+}
+
 void RunPromptDialog(CPromptDialog* dialog, HWND owner, const wchar_t* title) {
   if (!dialog->Create(owner, title, kDialogStyle, kDialogExStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                       CW_USEDEFAULT, CW_USEDEFAULT)) {

@@ -1,5 +1,5 @@
-// The two small skinned dialogs that the wizard shows modally: the agreement warning and the
-// close-before-install hint. Each object owns itself once its window exists and is deleted when
+// The small skinned dialogs that the wizard shows modally: the agreement warning, the
+// close-before-install hint and the installing page's close question. Each object owns itself once its window exists and is deleted when
 // the window is gone.
 #pragma once
 
@@ -48,6 +48,24 @@ class CCancelInstallHintDialog : public CPromptDialog {
  protected:
   const wchar_t* GetWindowClassName() const override;
   std::wstring GetSkinFile() override;
+};
+
+// Shown by the installing page's close icon while something runs, in the words of the moment:
+// during the download, that the install is not finished and what has arrived is kept; once the
+// full setup runs, that closing the window does not stop it. Its primary button leaves, the
+// other (Enter's and Escape's) keeps the window.
+class CInstallingCloseDialog : public CCancelInstallHintDialog {
+ public:
+  enum class Moment { kDownloading, kSetupRunning };
+  explicit CInstallingCloseDialog(Moment moment) : m_moment(moment) {}
+  static const wchar_t* TitleFor(Moment moment);
+
+ protected:
+  const wchar_t* GetWindowClassName() const override;
+  std::wstring GetSkinFile() override;
+
+ private:
+  Moment m_moment;
 };
 
 // Creates the dialog's window over `owner` with `title`, scales it for the primary display,

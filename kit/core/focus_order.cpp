@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/core/controls/button_ui.h"
 #include "kit/core/controls/container_ui.h"
 #include "kit/core/controls/edit_ui.h"
 #include "kit/core/values.h"
@@ -78,6 +79,10 @@ bool HasOwnPlate(const CControlUI& control) {
 }
 
 uint32_t BackgroundUnder(const CControlUI& control) {
+  const auto* button = dynamic_cast<const CButtonUI*>(&control);
+  if (button != nullptr && AlphaOf(button->GetBackdropColor()) == 0xFF) {
+    return button->GetBackdropColor();
+  }
   for (const CControlUI* c = control.GetParent(); c != nullptr; c = c->GetParent()) {
     if (AlphaOf(c->GetBkColor()) == 0xFF) return c->GetBkColor();
   }

@@ -40,7 +40,8 @@ struct FocusCueColours {
 // 2 device pixels). On a control with an opaque fill of its own (a button drawn as a coloured
 // plate) the ring lies inside it, 2 logical pixels in from its edge, in the colour that stands
 // out from that fill; on any other control it surrounds the control, 1 logical pixel away, in
-// the colour that stands out from the nearest opaque fill of its ancestors (white when none).
+// the colour that stands out from the button's backdrop colour when it has one, else from the
+// nearest opaque fill of its ancestors (white when none).
 // `clip` is what the ancestors show; the ring is not drawn outside it.
 struct FocusCue {
   Rect rect;  // the ring's outer edge

@@ -4,6 +4,7 @@
 
 #include "kit/core/controls/container_ui.h"
 #include "kit/core/controls/control_factory.h"
+#include "kit/core/controls/option_ui.h"
 #include "kit/core/focus_order.h"
 #include "kit/core/layout.h"
 #include "kit/core/resource_store.h"
@@ -329,8 +330,11 @@ void WindowModel::OnKeyDown(Key key, bool shift) {
     if (CControlUI* cancel = FirstPressable(m_keyButtons.escape)) cancel->Activate();
     return;
   }
-  if (onButton) {
-    // Space or Enter on a focused button or check box is a click.
+  // Enter on a focused check box is Enter on no button, as in a Windows dialog: it presses the
+  // main button; Space toggles the box.
+  const bool onToggle = onButton && dynamic_cast<const COptionUI*>(m_focus) != nullptr;
+  if (onButton && !(key == Key::Enter && onToggle)) {
+    // Space or Enter on a focused button is a click, Space on a check box too.
     m_focus->Activate();
     return;
   }

@@ -135,8 +135,9 @@ class WindowModel {
   void OnMouseLeave();
   void OnLButtonDown(Point pt);
   void OnLButtonUp(Point pt);
-  // Space or Enter on a focused button or check box is its click; Enter elsewhere presses the
-  // main button, Escape the cancel button; Tab moves the focus.
+  // Space or Enter on a focused button is its click, Space on a focused check box too; Enter
+  // elsewhere (a check box included) presses the main button, Escape the cancel button; Tab
+  // moves the focus.
   void OnKeyDown(Key key, bool shift = false);
   void SetKeyButtons(KeyButtons buttons) { m_keyButtons = std::move(buttons); }
   void SetFocus(CControlUI* control);  // nullptr clears the focus

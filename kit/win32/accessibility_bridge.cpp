@@ -32,6 +32,7 @@ void AccessibilityBridge::TreeChanged() {
   m_queuedActions.clear();
   m_focusEventDue = false;
   m_pageShown = nullptr;
+  m_alerted = nullptr;
   ++m_generation;
 }
 
@@ -97,6 +98,12 @@ void AccessibilityBridge::PageShown(CControlUI* page) {
   if (!Listened(EVENT_OBJECT_FOCUS) && !Listened(EVENT_SYSTEM_ALERT)) return;
   m_pageShown = page;
   m_focusEventDue = true;
+  PostWork();
+}
+
+void AccessibilityBridge::Alert(CControlUI* control) {
+  if (!Listened(EVENT_SYSTEM_ALERT)) return;
+  m_alerted = control;
   PostWork();
 }
 
@@ -203,6 +210,11 @@ void AccessibilityBridge::RunPostedWork() {
     const int page = Tree()->NodeOf(m_pageShown);
     if (page >= 0 && IsShown(*m_pageShown)) Raise(EVENT_SYSTEM_ALERT, page);
   }
+  if (m_alerted != nullptr && m_model != nullptr && Tree() != nullptr) {
+    const int node = Tree()->NodeOf(m_alerted);
+    if (node >= 0 && IsShown(*m_alerted)) Raise(EVENT_SYSTEM_ALERT, node);
+  }
+  m_alerted = nullptr;
   if (m_focusEventDue && m_model != nullptr) {
     m_focusEventDue = false;
     // Never a hidden control: one left on a page that has gone names nothing.

@@ -45,6 +45,9 @@ class AccessibilityBridge : public std::enable_shared_from_this<AccessibilityBri
   // its first shown object when no control of it takes the focus.
   void PageShown(CControlUI* page);
   void Changed(CControlUI* control, AccessibleChange change);
+  // Something the user must hear now (a failure): an alert that names the control, raised
+  // before the focus event that is due.
+  void Alert(CControlUI* control);
 
   // The window's first paint is on the screen. While a screen reader runs, the objects are made
   // ready then (oleacc, the tree, the apartment's marshalling), after start-up, so that the
@@ -98,6 +101,7 @@ class AccessibilityBridge : public std::enable_shared_from_this<AccessibilityBri
   bool m_workPosted = false;
   bool m_focusEventDue = false;
   CControlUI* m_pageShown = nullptr;
+  CControlUI* m_alerted = nullptr;
   bool m_painted = false;
   bool m_prepareDue = false;
   std::vector<int> m_queuedActions;

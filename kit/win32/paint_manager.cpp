@@ -140,6 +140,13 @@ void CPaintManagerUI::SetFocusCueColours(FocusCueColours colours) {
   m_impl->InvalidateFocusCue(m_impl->model.GetFocus());
 }
 
+void CPaintManagerUI::FocusForKeyboard(CControlUI* control) {
+  m_impl->ShowFocusCue(true);
+  m_impl->model.SetFocus(control);
+}
+
+void CPaintManagerUI::Announce(CControlUI* control) { m_impl->accessibility->Alert(control); }
+
 void CPaintManagerUI::AddNotifier(INotifyUI* notifier) { m_impl->model.AddNotifier(notifier); }
 void CPaintManagerUI::RemoveNotifier(INotifyUI* notifier) {
   m_impl->model.RemoveNotifier(notifier);

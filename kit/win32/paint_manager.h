@@ -82,6 +82,11 @@ class CPaintManagerUI {
   void SetKeyButtons(KeyButtons buttons);
   // The colours of the focus cue, shown once the keyboard moves the focus.
   void SetFocusCueColours(FocusCueColours colours);
+  // Moves the focus to a control as the keyboard would: its focus cue shows. For a focus the
+  // program moves itself (a failure's retry button).
+  void FocusForKeyboard(CControlUI* control);
+  // Screen readers hear the control's name at once (an alert), before the focus that follows.
+  void Announce(CControlUI* control);
   // What the window keeps of its skin while the system's high-contrast scheme is on.
   void SetHighContrastOptions(HighContrastOptions options);
 

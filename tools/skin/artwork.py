@@ -18,6 +18,7 @@ LOGO_BLUE = (0x20, 0x91, 0xFF)
 WHITE = (255, 255, 255)
 SHADOW = (0x13, 0x14, 0x14)
 TRACK = (0xEE, 0xEE, 0xEE)
+BACKING = (0x00, 0x00, 0x00, 0x59)  # the hot close icon's disc on the banner
 
 
 def scaled_size(base, scale):
@@ -63,8 +64,9 @@ def _points(k, u, pts):
 
 # --- control images -------------------------------------------------------------------------
 
-def group_label(size, rgb):
-    """The words of the custom-install toggle followed by a downward chevron (base 89 x 17)."""
+def group_label(size, rgb, open_=False):
+    """The words of the custom-install toggle followed by a chevron (base 89 x 17): downward
+    while the panel is folded, upward once it is open."""
     w, h = size
     u = h / 17.0
 
@@ -76,7 +78,9 @@ def group_label(size, rgb):
         draw.text((0, y), text, font=font, fill=255)
         cx, cy = 80.5 * (w / 89.0), 8.5 * u
         half = 3.6 * u
-        chevron = [(cx - half, cy - half / 2), (cx, cy + half / 2), (cx + half, cy - half / 2)]
+        tip = -1 if open_ else 1
+        chevron = [(cx - half, cy - tip * half / 2), (cx, cy + tip * half / 2),
+                   (cx + half, cy - tip * half / 2)]
         draw.line([(x * k, y_ * k) for x, y_ in chevron], fill=255, width=max(1, round(1.3 * u * k)),
                   joint="curve")
 
@@ -93,6 +97,18 @@ def close_cross(size, rgb):
         draw.line(_points(k, u, [(10.5, 1.5), (1.5, 10.5)]), fill=255, width=stroke)
 
     return _colour(size, rgb, _mask(size, paint))
+
+
+def backed_cross(size, rgb, backing):
+    """The cross over a round backing of (r, g, b, a) that fills the image (base 12 x 12)."""
+    u = size[0] / 12.0
+
+    def disc(draw, k):
+        draw.ellipse(_box(k, u, 0, 0, 12, 12), fill=255)
+
+    base = Image.new("RGBA", size, backing[:3] + (0,))
+    base.putalpha(_mask(size, disc).point(lambda a: a * backing[3] // 255))
+    return Image.alpha_composite(base, close_cross(size, rgb))
 
 
 def circle_outline(size, rgb):
@@ -329,8 +345,12 @@ def shadow_tile():
 CONTROL_IMAGES = [
     ("Group_nor.png", 89, 17, lambda s: group_label(s, DARK)),
     ("Group_hov.png", 89, 17, lambda s: group_label(s, ACCENT)),
+    ("Group_open.png", 89, 17, lambda s: group_label(s, ACCENT, open_=True)),
     ("icon_close_nor.png", 12, 12, lambda s: close_cross(s, DARK)),
     ("icon_close_hov.png", 12, 12, lambda s: close_cross(s, ACCENT)),
+    # On the installing page's banner: white, which stands out from its dark top edge.
+    ("icon_close_light_nor.png", 12, 12, lambda s: close_cross(s, WHITE)),
+    ("icon_close_light_hov.png", 12, 12, lambda s: backed_cross(s, WHITE, BACKING)),
     ("icon_nor.png", 16, 16, lambda s: circle_outline(s, DARK)),
     ("icon_hov.png", 16, 16, lambda s: circle_outline(s, ACCENT)),
     ("icon_Select_hov.png", 16, 16, selected_disc),

@@ -31,13 +31,17 @@ LAYOUTS = {  # member: root element
     "warningDialog.xml": "Window",
     "CancelInstallTintDialog.xml": "Window",
     "cancelInstallDlg.xml": "Window",
+    "setupRunningDlg.xml": "Window",
 }
 # img/ member: pixel sizes at scales 100, 150 and 200
 CONTROL_IMAGES = {
     "Group_nor.png": ((89, 17), (134, 26), (178, 34)),
     "Group_hov.png": ((89, 17), (134, 26), (178, 34)),
+    "Group_open.png": ((89, 17), (134, 26), (178, 34)),
     "icon_close_nor.png": ((12, 12), (18, 18), (24, 24)),
     "icon_close_hov.png": ((12, 12), (18, 18), (24, 24)),
+    "icon_close_light_nor.png": ((12, 12), (18, 18), (24, 24)),
+    "icon_close_light_hov.png": ((12, 12), (18, 18), (24, 24)),
     "icon_nor.png": ((16, 16), (24, 24), (32, 32)),
     "icon_hov.png": ((16, 16), (24, 24), (32, 32)),
     "icon_Select_hov.png": ((16, 16), (24, 24), (32, 32)),
@@ -51,6 +55,7 @@ CONTROL_IMAGES = {
 # Images drawn in one colour on transparency, and that colour.
 ONE_COLOUR = {
     "Group_nor.png": (0x33, 0x33, 0x33), "Group_hov.png": (0x3E, 0xA8, 0xFF),
+    "Group_open.png": (0x3E, 0xA8, 0xFF), "icon_close_light_nor.png": (0xFF, 0xFF, 0xFF),
     "icon_close_nor.png": (0x33, 0x33, 0x33), "icon_close_hov.png": (0x3E, 0xA8, 0xFF),
     "icon_nor.png": (0x33, 0x33, 0x33), "icon_hov.png": (0x3E, 0xA8, 0xFF),
 }
@@ -65,11 +70,15 @@ CONTROL_NAMES = {
         "btnCustomInstall", "editInstallPath", "btnBrowse", "chkDesktopShortcut",
         "chkTaskbarShortcut", "chkStartMenuShortcut", "chkUserExperienceProgram"],
     "installingpage.xml": ["btnCloseInstalling", "lblInstalling", "progressInstall",
-                           "progressLabel", "btnRetry"],
+                           "progressLabel", "btnRetry", "btnOfficialSite"],
     "installsuccesspage.xml": ["btnClose_successpage", "btnUse"],
     "warningDialog.xml": ["btnCloseDialog", "btnCancel", "btnConfirm"],
     "CancelInstallTintDialog.xml": ["lblIcon", "lblTips1", "lblTips2", "lblLine", "btnExit",
                                     "btnCancel"],
+    "cancelInstallDlg.xml": ["btnCloseDialog", "lblIcon", "lblTips", "lblTips2", "btnExit",
+                             "btnCancel"],
+    "setupRunningDlg.xml": ["btnCloseDialog", "lblIcon", "lblTips", "lblTips2", "btnExit",
+                            "btnCancel"],
 }
 SHADOW_COLOUR = (0x13, 0x14, 0x14)
 
@@ -168,6 +177,32 @@ def check_images(files):
             files["img/" + variant("icon_Select_hov.png", scale)], \
             "icon_Select_nor differs from icon_Select_hov at scale %d" % scale
     check_shadow(files["bk_shadow.png"])
+    check_banner_close_contrast(files)
+
+
+def _luminance(rgb):
+    def linear(c):
+        c /= 255.0
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    return 0.2126 * linear(rgb[0]) + 0.7152 * linear(rgb[1]) + 0.0722 * linear(rgb[2])
+
+
+def contrast(a, b):
+    la, lb = _luminance(a), _luminance(b)
+    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
+
+
+def check_banner_close_contrast(files):
+    """The installing page's close icon (12 x 12 at 572,16 over the banner) and its focus ring
+    (3 px round it): white stands out from every banner pixel there by 3:1 at every scale."""
+    for scale in (100, 150, 200):
+        banner = Image.open(io.BytesIO(files["img/" + variant("install_bg.png", scale)]))
+        banner = banner.convert("RGB")
+        k = scale / 100.0
+        x0, y0, x1, y1 = (int(v * k) for v in (572 - 3, 16 - 3, 584 + 3, 28 + 3))
+        worst = min(contrast((255, 255, 255), banner.getpixel((x, y)))
+                    for x in range(x0, x1) for y in range(y0, y1))
+        assert worst >= 3.0, "close icon on the banner at %d%%: %.2f:1" % (scale, worst)
 
 
 def check_layout_text(name, data):

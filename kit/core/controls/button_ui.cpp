@@ -32,6 +32,8 @@ bool CButtonUI::SetAttribute(std::string_view name, std::string_view value) {
     m_hotTextColor = ParseColor(value);
   } else if (is("pushedtextcolor")) {
     m_pushedTextColor = ParseColor(value);
+  } else if (is("backdropcolor")) {
+    m_backdropColor = ParseColor(value);
   } else {
     return CLabelUI::SetAttribute(name, value);
   }

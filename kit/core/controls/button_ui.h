@@ -20,6 +20,9 @@ class CButtonUI : public CLabelUI {
 
   const ImageSpec& GetNormalImage() const { return m_normalImage; }
   uint32_t GetHotTextColor() const { return m_hotTextColor; }
+  // `backdropcolor`: what lies under the button when that is no fill of its ancestors (an image
+  // of a sibling drawn beneath it), so that its focus cue stands out from that; 0 when unset.
+  uint32_t GetBackdropColor() const { return m_backdropColor; }
 
  protected:
   uint32_t CurrentFillColor() const override;
@@ -38,6 +41,7 @@ class CButtonUI : public CLabelUI {
   uint32_t m_disabledBkColor = 0;
   uint32_t m_hotTextColor = 0;
   uint32_t m_pushedTextColor = 0;
+  uint32_t m_backdropColor = 0;
 };
 
 }  // namespace kit

@@ -14,6 +14,10 @@ class CLabelUI : public CControlUI {
 
   int GetFont() const { return m_font; }  // -1: the window's default font
   uint32_t GetTextColor() const { return m_textColor; }
+  void SetTextColor(uint32_t argb) {
+    m_textColor = argb;
+    Invalidate();
+  }
   HAlign GetAlign() const { return m_align; }
   const Rect& GetTextPadding() const { return m_textPadding; }  // logical insets
   bool IsEndEllipsis() const { return m_endEllipsis; }

@@ -141,17 +141,25 @@ TEST(WizardKeyboardTest, EnterPressesTheMainButtonAndEscapeTheCancelOne) {
     kit::Key key;
     const wchar_t* focus;
     V clicks;
+    bool failureShown = false;  // 重试 shown, as after a failure
   };
   const kit::Key enter = kit::Key::Enter, escape = kit::Key::Escape, space = kit::Key::Space;
   const Case cases[] = {
       {L"installDlg.xml", &WizardKeyButtons, 0, enter, nullptr, V{L"btnAction"}},
-      {L"installDlg.xml", &WizardKeyButtons, 0, enter, L"chkAgree", V{L"chkAgree"}},
+      // A focused check box: Enter presses the page's main button, Space toggles the box.
+      {L"installDlg.xml", &WizardKeyButtons, 0, enter, L"chkAgree", V{L"btnAction"}},
+      {L"installDlg.xml", &WizardKeyButtons, 0, space, L"chkAgree", V{L"chkAgree"}},
+      {L"installDlg.xml", &WizardKeyButtons, 0, enter, L"btnCustomInstall", V{L"btnAction"}},
       {L"installDlg.xml", &WizardKeyButtons, 0, enter, L"btnClose", V{L"btnClose"}},
       {L"installDlg.xml", &WizardKeyButtons, 0, space, nullptr, V{}},
       {L"installDlg.xml", &WizardKeyButtons, 0, escape, nullptr, V{L"btnClose"}},
       {L"installDlg.xml", &WizardKeyButtons, 0, escape, L"btnAction", V{L"btnClose"}},
       {L"installDlg.xml", &WizardKeyButtons, 1, enter, nullptr, V{}},
-      {L"installDlg.xml", &WizardKeyButtons, 1, escape, nullptr, V{}},
+      // The installing page: Escape is its close icon; Enter presses 重试 once it shows.
+      {L"installDlg.xml", &WizardKeyButtons, 1, escape, nullptr, V{L"btnCloseInstalling"}},
+      {L"installDlg.xml", &WizardKeyButtons, 1, enter, nullptr, V{L"btnRetry"}, true},
+      {L"installDlg.xml", &WizardKeyButtons, 1, enter, L"btnRetry", V{L"btnRetry"}, true},
+      {L"installDlg.xml", &WizardKeyButtons, 1, escape, L"btnRetry", V{L"btnCloseInstalling"}, true},
       {L"installDlg.xml", &WizardKeyButtons, 2, enter, nullptr, V{L"btnUse"}},
       {L"installDlg.xml", &WizardKeyButtons, 2, enter, L"btnClose_successpage",
        V{L"btnClose_successpage"}},
@@ -162,6 +170,14 @@ TEST(WizardKeyboardTest, EnterPressesTheMainButtonAndEscapeTheCancelOne) {
       {L"CancelInstallTintDialog.xml", &HintKeyButtons, 0, enter, nullptr, V{L"btnCancel"}},
       {L"CancelInstallTintDialog.xml", &HintKeyButtons, 0, enter, L"btnExit", V{L"btnExit"}},
       {L"CancelInstallTintDialog.xml", &HintKeyButtons, 0, escape, L"btnExit", V{L"btnCancel"}},
+      // The installing page's questions: Enter and Escape keep the window, its primary button
+      // leaves only when pressed.
+      {L"cancelInstallDlg.xml", &HintKeyButtons, 0, enter, nullptr, V{L"btnCancel"}},
+      {L"cancelInstallDlg.xml", &HintKeyButtons, 0, escape, L"btnExit", V{L"btnCancel"}},
+      {L"cancelInstallDlg.xml", &HintKeyButtons, 0, enter, L"btnExit", V{L"btnExit"}},
+      {L"setupRunningDlg.xml", &HintKeyButtons, 0, enter, nullptr, V{L"btnCancel"}},
+      {L"setupRunningDlg.xml", &HintKeyButtons, 0, escape, nullptr, V{L"btnCancel"}},
+      {L"setupRunningDlg.xml", &HintKeyButtons, 0, space, L"btnExit", V{L"btnExit"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::wstring(c.layout) + L" page " + std::to_wstring(c.page) + L" focus " +
@@ -172,6 +188,7 @@ TEST(WizardKeyboardTest, EnterPressesTheMainButtonAndEscapeTheCancelOne) {
     if (auto* tab = static_cast<kit::CTabLayoutUI*>(model.FindControl(L"wizardTab"))) {
       tab->SelectItem(c.page);
     }
+    if (c.failureShown) model.FindControl(L"btnRetry")->SetVisible(true);
     model.Layout(600, 400);
     EXPECT_EQ(Press(model, c.key, c.focus), c.clicks);
   }

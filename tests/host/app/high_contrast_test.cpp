@@ -115,7 +115,7 @@ TEST_F(HighContrastTest, DecorationIsLeftOutAndContentStays) {
   EXPECT_EQ(options.count(L"img\\icon_close_nor.png"), 1u) << "the close button's only face";
   EXPECT_EQ(options.count(L"img\\icon_nor.png"), 1u) << "the boxes show their state";
   const std::set<std::wstring> installing = Draw(1).Images();
-  EXPECT_EQ(installing, (std::set<std::wstring>{L"img\\icon_close_nor.png", L"img\\install_bg.png"}))
+  EXPECT_EQ(installing, (std::set<std::wstring>{L"img\\icon_close_light_nor.png", L"img\\install_bg.png"}))
       << "the banner and the close icon's face";
 }
 

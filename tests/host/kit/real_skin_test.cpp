@@ -9,6 +9,7 @@
 #include "kit/core/controls/option_ui.h"
 #include "kit/core/controls/progress_ui.h"
 #include "kit/core/controls/tab_layout_ui.h"
+#include "kit/core/focus_order.h"
 #include "kit/core/resource_store.h"
 #include "kit/core/values.h"
 #include "kit/core/window_model.h"
@@ -192,13 +193,17 @@ TEST_P(WizardTest, InstallingPageCloseIconAndRetryButton) {
   tab->SelectItem(1);
   model.LayoutIfNeeded();
   ops = model.CollectPaint(Rect{0, 0, S(600), S(400)});
-  EXPECT_EQ(Candidates(*OpsOfKind<ImageOp>(ops, close).at(0)), optionsIcon);
+  // On the banner the cross is white (its own images), the options page's stays dark.
+  EXPECT_EQ(optionsIcon, L"img\\icon_close_nor.png");
+  EXPECT_EQ(Candidates(*OpsOfKind<ImageOp>(ops, close).at(0)), L"img\\icon_close_light_nor.png");
   EXPECT_TRUE(kit_test::OpsOf(ops, retry).empty()) << "hidden until a failure";
   const Point over{close->GetPos().left + 1, close->GetPos().top + 1};
   model.OnMouseMove(over);
   ops = model.CollectPaint(Rect{0, 0, S(600), S(400)});
+  EXPECT_EQ(Candidates(*OpsOfKind<ImageOp>(hotOptions, optionsClose).at(0)),
+            L"img\\icon_close_hov.png|img\\icon_close_nor.png");
   EXPECT_EQ(Candidates(*OpsOfKind<ImageOp>(ops, close).at(0)),
-            Candidates(*OpsOfKind<ImageOp>(hotOptions, optionsClose).at(0)));
+            L"img\\icon_close_light_hov.png|img\\icon_close_light_nor.png");
   EXPECT_FALSE(model.IsCaption(over, Size{S(600), S(400)})) << "the icon does not drag";
   model.OnMouseMove(Point{0, S(399)});
 
@@ -247,6 +252,33 @@ TEST_P(WizardTest, LowerBandDrawnOnlyWhenUnfolded) {
   auto boxes = OpsOfKind<ImageOp>(ops, Find(L"chkDesktopShortcut"));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(Candidates(*boxes[0]), L"img\\icon_Select_hov.png|img\\icon_nor.png") << "ticked";
+}
+
+TEST_P(WizardTest, TheFocusCueStandsOutFromTheBanner) {
+  static_cast<CTabLayoutUI*>(Find(L"wizardTab"))->SelectItem(1);
+  model.LayoutIfNeeded();
+  const FocusCueColours colours{0xFF1C91FFu, 0xFFFFFFFFu};
+  const std::optional<FocusCue> onBanner =
+      FocusCueFor(*Find(L"btnCloseInstalling"), GetParam(), colours);
+  ASSERT_TRUE(onBanner.has_value());
+  EXPECT_EQ(onBanner->argb, 0xFFFFFFFFu) << "white on the banner's dark top edge";
+  static_cast<CTabLayoutUI*>(Find(L"wizardTab"))->SelectItem(0);
+  model.LayoutIfNeeded();
+  EXPECT_EQ(FocusCueFor(*Find(L"btnClose"), GetParam(), colours)->argb, 0xFF1C91FFu)
+      << "the accent on the white options page";
+}
+
+TEST_P(WizardTest, TheCustomInstallChevronTurnsWhenThePanelIsOpen) {
+  auto* toggle = static_cast<COptionUI*>(Find(L"btnCustomInstall"));
+  const Rect all{0, 0, S(600), S(560)};
+  auto image = [&] {
+    return Candidates(*OpsOfKind<ImageOp>(model.CollectPaint(all), toggle).at(0));
+  };
+  EXPECT_EQ(image(), L"img\\Group_nor.png");
+  toggle->Selected(true);
+  EXPECT_EQ(image(), L"img\\Group_open.png|img\\Group_nor.png") << "the upward chevron";
+  toggle->Selected(false);
+  EXPECT_EQ(image(), L"img\\Group_nor.png");
 }
 
 TEST_P(WizardTest, LogoVariantAtScale) {

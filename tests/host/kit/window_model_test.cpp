@@ -291,6 +291,15 @@ TEST_F(PanelTest, KeyboardFocusAndActivation) {
   EXPECT_EQ(model.GetFocus(), Find(L"chk"));
   model.OnKeyDown(Key::Space);
   EXPECT_EQ(log.lines, (std::vector<std::wstring>{L"click:btn", L"click:chk", L"selectchanged:chk"}));
+  // Enter on a check box is Enter on no button: the main button, the box unchanged.
+  log.lines.clear();
+  model.OnKeyDown(Key::Enter);
+  EXPECT_TRUE(log.lines.empty()) << "no main button named";
+  model.SetKeyButtons(KeyButtons{{L"btn"}, {}});
+  model.OnKeyDown(Key::Enter);
+  EXPECT_EQ(log.lines, (std::vector<std::wstring>{L"click:btn"}));
+  EXPECT_TRUE(static_cast<COptionUI*>(Find(L"chk"))->IsSelected());
+  EXPECT_EQ(model.GetFocus(), Find(L"chk"));
   model.OnKeyDown(Key::Tab);
   EXPECT_EQ(model.GetFocus(), Find(L"edit"));
   model.OnKeyDown(Key::Tab);

@@ -29,13 +29,14 @@ OPTIONS_PAGE = [
     ("1.13", sr.ROLE_CHECK, "添加到开始菜单", 92, 508, 16, 16, True),
     ("1.14", sr.ROLE_CHECK, "同意参加用户体验改善计划", 330, 508, 16, 16, True),
 ]
-# The last flag marks the retry button, hidden until a failure (checked as "folded").
+# The last flag marks the retry button and the link, hidden until a failure (checked as "folded").
 INSTALLING_PAGE = [
     ("2.1", sr.ROLE_BUTTON, "关闭", 572, 16, 12, 12, False),
     ("2.2", sr.ROLE_STATIC, "正在安装，请稍等...", 40, 316, 480, 16, False),
     ("2.3", sr.ROLE_PROGRESS, "安装进度", 40, 342, 520, 8, False),
     ("2.4", sr.ROLE_STATIC, "0%", 531, 316, 50, 14, False),
     ("2.5", sr.ROLE_BUTTON, "重试", 480, 360, 80, 30, True),
+    ("2.6", sr.ROLE_LINK, "前往官网下载", 40, 367, 90, 16, True),
 ]
 FINISHED_PAGE = [
     ("3.1", sr.ROLE_BUTTON, "关闭", 572, 16, 12, 12, False),
@@ -57,7 +58,7 @@ HINT = [
 ]
 PAGES = {"1": "像素港湾", "2": "正在安装，请稍等...", "3": "安装成功"}
 CONNECTING = "正在连接服务器…"
-HIDDEN_UNTIL_FAILURE = {"2.5"}
+HIDDEN_UNTIL_FAILURE = {"2.5", "2.6"}
 CHECKABLE = {sr.ROLE_CHECK}
 INTERACTIVE = {sr.ROLE_BUTTON, sr.ROLE_CHECK, sr.ROLE_LINK, sr.ROLE_TEXT}
 
@@ -197,7 +198,8 @@ class WizardAccessibilityTest(unittest.TestCase):
             self.check_rows(nodes, FINISHED_PAGE, w.window(), w.scale)
 
     def test_locations_follow_the_dpi(self):
-        with phwine.dpi(192), Wizard.start(192) as w:
+        # 200 per cent needs a screen the unfolded window fits.
+        with phwine.own_screen(wizard.ROOMY_SCREEN), phwine.dpi(192), Wizard.start(192) as w:
             self.assertEqual(w.scale, 200)
             self.options_tree(w, unfolded=False)
             client = phwine.client_rect(wizard.CLASS, wizard.TITLE)

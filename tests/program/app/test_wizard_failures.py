@@ -13,6 +13,7 @@ import unittest
 
 import phwine
 import pki
+import screen_reader as sr
 import wizard
 from vendorsim import VendorSim
 from wizard import Wizard
@@ -56,6 +57,22 @@ def spec_lines(lines):
     return [l for l in lines if l.startswith(prefixes)]
 
 
+def line_ink(w):
+    """What colour the installing page's line is drawn in: "warning" (red) or "status" (grey)."""
+    image = phwine.load_png(phwine.screenshot("failure-line"))
+    win = w.window()
+    s = w.scale
+    reds = greys = 0
+    for y in range(phwine.scale(316, s), phwine.scale(332, s)):
+        for x in range(phwine.scale(40, s), phwine.scale(520, s)):
+            r, g, b = image.pixel(win.x + x, win.y + y)[:3]
+            if r > 150 and r - g > 60 and r - b > 60:
+                reds += 1
+            elif max(r, g, b) < 120 and max(r, g, b) - min(r, g, b) < 20:
+                greys += 1
+    return "warning" if reds > 20 and reds > greys else "status" if greys > 20 else "none"
+
+
 class WizardFailureTest(wizard.SilentSetupCase):
     @classmethod
     def setUpClass(cls):
@@ -80,10 +97,22 @@ class WizardFailureTest(wizard.SilentSetupCase):
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
     def check_failure_shown(self, w, text, timeout):
-        page = wizard.wait_installing_text(w.window().hwnd, lambda t: t == text, timeout)
+        hwnd = w.window().hwnd
+        page = wizard.wait_installing_text(hwnd, lambda t: t == text, timeout)
         # The retry says what it does: for an untrusted file a fresh download.
-        self.assertEqual(page["retry"], ("重新下载" if text == UNTRUSTED else "重试", True))
+        retry = "重新下载" if text == UNTRUSTED else "重试"
+        self.assertEqual(page["retry"], (retry, True))
         self.assertEqual(page["close"], ("关闭", True))
+        # A way forward: the vendor's site; Enter retries from the focused 重试.
+        self.assertEqual(page["site"], ("前往官网下载", True))
+        self.assertEqual(sr.focus(hwnd), (sr.ROLE_BUTTON, retry))
+        # The line in the warning colour, not the status line's dark grey (once the pointer has
+        # left the page and it is drawn again).
+        w.rest_pointer()
+        deadline = time.monotonic() + 10
+        while line_ink(w) != "warning" and time.monotonic() < deadline:
+            time.sleep(0.2)
+        self.assertEqual(line_ink(w), "warning", text)
         # No message box: the page says it all.
         self.assertEqual([x for x in phwine.list_windows()
                           if x.visible and x.window_class == "#32770"], [])
@@ -156,14 +185,30 @@ class WizardFailureTest(wizard.SilentSetupCase):
                                          for l in lines), lines)
 
     def test_retry_after_the_server_is_mended_installs(self):
+        for press in ("click", "Return"):
+            with self.subTest(press=press):
+                self.setUp()
+                self.check_retry_installs(press)
+
+    def check_retry_installs(self, press):
         broken = routes({"status": 404, "body": ERROR_PAGE, "content_type": "text/html"})
-        with phwine.dpi(96), Wizard.start(96, extra_env=self.env) as w:
+        with phwine.dpi(96), Wizard.start(96, extra_env=self.env) as w, sr.Events() as events:
+            hwnd = w.window().hwnd
+            sr.tree(hwnd)  # the wizard raises its events once a screen reader has asked
             with VendorSim(self.pki_dir, broken, port=PORT):
                 self.install(w)
-                self.check_failure_shown(w, NOT_FOUND, MARGIN)
+                page = self.check_failure_shown(w, NOT_FOUND, MARGIN)
+            # A screen reader hears the failure, then the button that has the focus.
+            alert = events.wait(lambda e: e.event == "alert" and e.role == sr.ROLE_STATIC, hwnd)
+            self.assertEqual(alert.name, page["label"][0])
+            events.wait(lambda e: e.event == "focus" and e.name == "重试", hwnd)
             with VendorSim(self.pki_dir, routes({"body_file": self.good}), port=PORT) as server:
-                w.click(wizard.BTN_RETRY)
-                w.rest_pointer()
+                if press == "click":
+                    w.click(wizard.BTN_RETRY)
+                    w.rest_pointer()
+                else:
+                    w.rest_pointer()
+                    phwine.key(press)
                 deadline = time.monotonic() + 120
                 while not self.started():
                     self.assertTrue(w.program.running(), w.lines())

@@ -1,7 +1,7 @@
 """The installing page with the real program and the vendor-server simulator: its text tells the
-stages in order, with numbers that agree with the bytes sent, and its close icon asks while the
-download runs (both answers), asks once the full setup runs, and closes at once after a
-failure."""
+stages in order, with numbers that agree with the bytes sent, and its close icon (and Escape)
+asks in the words of the moment while the download runs and once the full setup runs (every
+answer and its effect), and closes at once after a failure."""
 
 import glob
 import os
@@ -107,43 +107,88 @@ class InstallingPageTest(wizard.SilentSetupCase):
         self.assertTrue(any(m.group(3) for m in downloads), texts)
         self.assertTrue(any("剩余约" in t for t in texts), texts)
 
-    def test_close_icon_asks_during_the_download_and_keeps_what_arrived(self):
-        slow = routes({"body_file": self.large, "chunk": 65536, "delay": 0.5})
-        with VendorSim(self.pki_dir, slow, port=PORT) as server, phwine.dpi(96), \
-                Wizard.start(96, extra_env=self.env) as w:
-            self.install(w)
-            self.wait_download(w)
-            # The answer that keeps installing.
-            w.click(wizard.BTN_CLOSE_INSTALLING)
-            hint = phwine.wait_window(*wizard.HINT, timeout=20)
-            self.assertTrue(hint.visible)
-            w.click(wizard.HINT_CANCEL, window=wizard.HINT, scale=100)
-            self.assertTrue(phwine.wait_gone(*wizard.HINT, timeout=10))
-            time.sleep(1)
-            self.assertTrue(w.program.running())
-            page = wizard.installing_page(w.window().hwnd)
-            self.assertTrue(page["label"][0].startswith(("正在下载", "正在连接")), page)
-            # The answer that leaves: the program ends with 0, and what arrived stays.
-            w.click(wizard.BTN_CLOSE_INSTALLING)
-            phwine.wait_window(*wizard.HINT, timeout=20)
-            w.click(wizard.HINT_EXIT, window=wizard.HINT, scale=100)
-            self.assertEqual(w.wait_exit(30), 0)
-            kept = sum(os.path.getsize(p) for p in cache_files())
-            self.assertGreater(kept, 0)
-            self.assertLess(kept, self.size)
-        self.assertEqual(self.started(), [])
+    def press_on(self, window, key):
+        """A key on a window: the pointer rests on it, where the keys go."""
+        phwine.move(window.x + 5, window.y + 5)
+        time.sleep(0.3)
+        phwine.key(key)
 
-    def test_close_icon_asks_while_the_full_setup_runs(self):
-        with VendorSim(self.pki_dir, routes({"body_file": self.large}), port=PORT), \
-                phwine.dpi(96), Wizard.start(96, extra_env=self.env) as w:
-            self.install(w)
-            wizard.wait_installing_text(w.window().hwnd, lambda t: t == wizard.SETUP_RUNNING, 180)
+    def ask(self, w, how, dialog):
+        """Opens the installing page's question by its close icon or by Escape."""
+        if how == "click":
             w.click(wizard.BTN_CLOSE_INSTALLING)
-            phwine.wait_window(*wizard.HINT, timeout=20)
-            w.click(wizard.HINT_CANCEL, window=wizard.HINT, scale=100)
-            self.assertTrue(phwine.wait_gone(*wizard.HINT, timeout=10))
-            self.assertTrue(w.program.running())
-            self.assertEqual(len(self.started()), 1)
+        else:
+            self.press_on(w.window(), "Escape")
+        return phwine.wait_window(*dialog, timeout=20)
+
+    def test_close_icon_asks_in_the_words_of_each_stage(self):
+        # stage, dialog, its words, its buttons (the primary one leaves), the server's route
+        cases = [
+            ("download", wizard.CLOSE_DOWNLOADING,
+             ["提示", "安装尚未完成，确定要退出安装吗？", "已下载的部分会保留，下次安装时接着下载。"],
+             ["退出", "继续安装"], {"body_file": self.large, "chunk": 65536, "delay": 0.5}),
+            ("full setup", wizard.CLOSE_SETUP_RUNNING,
+             ["提示", "安装正在进行，关闭窗口不会停止安装。",
+              "安装会在后台继续完成，关闭后此处不再显示结果。"],
+             ["关闭窗口", "继续等待"], {"body_file": self.large}),
+        ]
+        for stage, dialog, texts, buttons, route in cases:
+            with self.subTest(stage):
+                self.setUp()
+                if stage == "full setup":
+                    # The setup runs on for a while after it started, then ends by itself.
+                    with open(os.path.join(self.tmp, "sim.cfg"), "w") as f:
+                        f.write("progress =\nfinish = false\nfind_timeout_ms = 0\n"
+                                "wait_ms = 40000\n")
+                with VendorSim(self.pki_dir, routes(route), port=PORT), phwine.dpi(96), \
+                        Wizard.start(96, extra_env=self.env) as w:
+                    hwnd = w.window().hwnd
+                    self.install(w)
+                    if stage == "download":
+                        self.wait_download(w)
+                    else:
+                        wizard.wait_installing_text(hwnd, lambda t: t == wizard.SETUP_RUNNING, 180)
+                    # Enter and Escape keep the window; so does the second button.
+                    for how, answer in (("click", "Return"), ("Escape", "Escape"),
+                                        ("click", "keep")):
+                        with self.subTest(stage=stage, ask=how, answer=answer):
+                            shown = self.ask(w, how, dialog)
+                            self.assertEqual(wizard.dialog_words(shown.hwnd), (texts, buttons))
+                            phwine.screenshot("question-%s" % stage.replace(" ", "-"))
+                            self.assertFalse(w.window().enabled)
+                            if answer == "keep":
+                                w.click(wizard.CLOSE_KEEP, window=dialog, scale=100)
+                            else:
+                                self.press_on(shown, answer)
+                            self.assertTrue(phwine.wait_gone(*dialog, timeout=10))
+                            time.sleep(0.5)
+                            self.assertTrue(w.program.running())
+                            label = wizard.installing_page(hwnd)["label"][0]
+                            self.assertTrue(label.startswith(("正在下载", "正在连接"))
+                                            if stage == "download" else
+                                            label == wizard.SETUP_RUNNING, label)
+                    # The primary button leaves: the program ends with 0.
+                    self.ask(w, "click", dialog)
+                    w.click(wizard.CLOSE_LEAVE, window=dialog, scale=100)
+                    self.assertEqual(w.wait_exit(30), 0)
+                if stage == "download":
+                    # What arrived stays for the next run; nothing was started.
+                    kept = sum(os.path.getsize(p) for p in cache_files())
+                    self.assertGreater(kept, 0)
+                    self.assertLess(kept, self.size)
+                    self.assertEqual(self.started(), [])
+                else:
+                    # The setup was not told anything and runs on to its own end.
+                    self.assertEqual(len(self.started()), 1)
+                    events = [e["event"] for e in wizard.read_events(self.log)]
+                    self.assertNotIn("received", events)
+                    self.assertNotIn("timeout", events, "still running when the wizard ended")
+                    deadline = time.monotonic() + 90
+                    while "timeout" not in events:
+                        self.assertLess(time.monotonic(), deadline, events)
+                        time.sleep(0.5)
+                        events = [e["event"] for e in wizard.read_events(self.log)]
+                    self.assertNotIn("received", events)
 
     def test_close_icon_closes_at_once_after_a_failure(self):
         # No server: the failure shows after the retries.

@@ -1,17 +1,35 @@
 """Keys as people expect them, pressed for real: Enter presses the main button of the page or
-dialog when the focus is on no button, Escape answers as the options page's close icon and as the
-hint's keep-installing 取消; and the focus cue, a solid ring at least 2 pixels wide that stands out
-from what lies under it, at 100 and 200 per cent."""
+dialog when the focus is on no button or on a check box (Space toggles the box), Escape answers
+as the shown page's close icon and as the questions' keep-installing button; a failure takes the
+focus to 重试, where Enter retries; and the focus cue, a solid ring at least 2 pixels wide that
+stands out from what lies under it (the banner too), at 100 and 200 per cent."""
 
+import contextlib
 import time
 import unittest
 
 import phwine
+import pki
+import screen_reader as sr
 import wizard
+from vendorsim import VendorSim
 from wizard import Wizard
 
 BLUE = (0x1C, 0x91, 0xFF)
 WHITE = (255, 255, 255)
+AGREE = "已阅读并同意用户协议和隐私政策"
+SETUP_PATH = "/installer/pixelharbour-1.2.0.1-official-setup.exe"
+SLOW = {
+    "/pixelharbour_version.json": {
+        "body": '{"version": "1.2.0.1", "download_url": "https://localhost:{port}%s"}\n' % SETUP_PATH,
+        "content_type": "application/json"},
+    SETUP_PATH: {"body": "x" * 1048576, "fault": "slow", "chunk": 4096, "delay": 0.5},
+}
+
+
+def fetch_count(w):
+    """How often the pipeline has begun: its manifest fetch's first line."""
+    return len([l for l in w.lines() if l.startswith("FetchJsonThread:")])
 
 
 def rest_on(window, x=5, y=5):
@@ -57,21 +75,55 @@ class WizardKeysTest(unittest.TestCase):
                     self.assertTrue(w.program.running())
                     self.assertTrue(w.window().enabled)
 
-            # Ticked, with the focus taken off the box by a click on the page: Enter installs.
-            w.click(wizard.CHK_AGREE)
-            w.click(wizard.REST)
+            # A focused check box: Enter presses 立即安装 and leaves the box as it is (here the
+            # warning, the box still clear); Space ticks it; then Enter installs.
+            hwnd = w.window().hwnd
             w.rest_pointer()
+            for _ in range(20):
+                if sr.focus(hwnd) == (sr.ROLE_CHECK, AGREE):
+                    break
+                self.press("Tab")
+            self.assertEqual(sr.focus(hwnd), (sr.ROLE_CHECK, AGREE))
             self.press("Return")
-            w.program.wait_line(lambda l: l.startswith("[DEBUG] 尝试创建目录"), 30)
-            w.program.wait_line(lambda l: l.startswith("FetchJsonThread:"), 60)
-
-            # The installing page has no main button: Escape does nothing. (Its first shown
-            # control, the close icon, has the focus, so Enter would press that.)
+            warning = phwine.wait_window(*wizard.WARNING, timeout=20)
+            self.assertFalse(sr.tree(hwnd)["1.4"].state & sr.CHECKED)
+            rest_on(warning)
+            self.press("Return")
+            self.assertTrue(phwine.wait_gone(*wizard.WARNING, timeout=10))
             w.rest_pointer()
-            self.press("Escape")
-            time.sleep(0.5)
-            self.assertIsNone(phwine.find_window(*wizard.HINT))
-            self.assertIsNone(phwine.find_window(*wizard.WARNING))
+            self.press("space")
+            self.assertTrue(sr.tree(hwnd)["1.4"].state & sr.CHECKED)
+            self.assertEqual(sr.focus(hwnd), (sr.ROLE_CHECK, AGREE))
+            # A download that runs slowly until the server goes away.
+            with VendorSim(pki.build_pki(phwine.build_dir()), SLOW, port=phwine.server_port()):
+                self.press("Return")
+                w.program.wait_line(lambda l: l.startswith("[DEBUG] 尝试创建目录"), 30)
+                wizard.wait_installing_text(hwnd, lambda t: t.startswith("正在下载"), 60)
+
+                # The installing page: Escape is its close icon, which asks while the download
+                # runs; Escape there keeps it going.
+                w.rest_pointer()
+                self.press("Escape")
+                question = phwine.wait_window(*wizard.CLOSE_DOWNLOADING, timeout=20)
+                rest_on(question)
+                self.press("Escape")
+                self.assertTrue(phwine.wait_gone(*wizard.CLOSE_DOWNLOADING, timeout=10))
+                self.assertTrue(w.program.running())
+                self.assertFalse(wizard.failure_shown(wizard.installing_page(hwnd)))
+
+            # A failure (the server gone): the focus moves to 重试 and Enter retries.
+            for attempt in range(2):
+                with self.subTest(failure=attempt):
+                    wizard.wait_failure(hwnd, 120)
+                    self.assertEqual(sr.focus(hwnd), (sr.ROLE_BUTTON, "重试"))
+                    fetches = fetch_count(w)
+                    w.rest_pointer()
+                    self.press("Return")
+                    deadline = time.monotonic() + 60
+                    while fetch_count(w) == fetches:
+                        self.assertLess(time.monotonic(), deadline, "Enter did not retry")
+                        time.sleep(0.2)
+                    self.assertFalse(wizard.installing_page(hwnd)["retry"][1])
             self.assertTrue(w.program.running())
 
             # The finished page: Escape nothing, Enter 立即体验, which ends the program.
@@ -85,7 +137,11 @@ class WizardKeysTest(unittest.TestCase):
 
     def test_the_focus_cue_at_100_and_200_per_cent(self):
         for dpi in (96, 192):
-            with self.subTest(dpi=dpi), phwine.dpi(dpi), Wizard.start(dpi) as w:
+            # 200 per cent needs a screen the unfolded window fits.
+            screen = (phwine.own_screen(wizard.ROOMY_SCREEN) if dpi == 192 else
+                      contextlib.nullcontext())
+            with self.subTest(dpi=dpi), screen, phwine.dpi(dpi), Wizard.start(dpi) as w:
+                self.assertEqual(w.scale, phwine.scale_for_dpi(dpi))
                 s = w.scale
                 ring = max(2, phwine.scale(2, s))
                 win = w.window()
@@ -118,6 +174,27 @@ class WizardKeysTest(unittest.TestCase):
                 self.assertTrue(phwine.near(around[0], WHITE, 24), around)
                 self.assertTrue(all(phwine.near(p, BLUE, 24) for p in around[1:-1]), around)
                 self.assertTrue(phwine.near(around[-1], WHITE, 24), around)
+
+                # A failure (no server): the ring on 重试, white inside its blue plate.
+                w.click(wizard.CHK_AGREE)
+                w.click(wizard.BTN_ACTION)
+                w.rest_pointer()
+                wizard.wait_failure(win.hwnd, 120)
+                time.sleep(0.5)
+                x = phwine.scale(480 + 20, s)
+                top = phwine.scale(360, s) + phwine.scale(2, s)
+                retry = rows("retry", x, top - 1, ring + 2)
+                self.assertTrue(phwine.near(retry[0], BLUE, 24), retry)
+                self.assertTrue(all(phwine.near(p, WHITE, 24) for p in retry[1:-1]), retry)
+                # Back to the close icon on the banner: a white ring over the dark blue.
+                phwine.key("shift+Tab")
+                time.sleep(0.5)
+                x = phwine.scale(578, s)
+                outer = phwine.scale(16, s) - phwine.scale(1, s) - ring
+                banner = rows("banner", x, outer - 1, ring + 2)
+                self.assertTrue(all(phwine.near(p, WHITE, 24) for p in banner[1:-1]), banner)
+                for p in (banner[0], banner[-1]):
+                    self.assertGreater(wizard.contrast(p, WHITE), 3.0, banner)
 
 
 if __name__ == "__main__":

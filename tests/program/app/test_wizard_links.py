@@ -1,7 +1,7 @@
 """Both agreement links of the options page open the one agreement address in the browser (here
-a recorder registered for https), started by the desktop's shell rather than by the elevated
-wizard (without that shell, the link starts nothing: tests/wine/app/unelevated_open_test.cpp);
-clicks on the option boxes only toggle
+a recorder registered for https), and the failure line's link opens the vendor's site, each
+started by the desktop's shell rather than by the elevated wizard (without that shell, the link
+starts nothing: tests/wine/app/unelevated_open_test.cpp); clicks on the option boxes only toggle
 them."""
 
 import os
@@ -11,7 +11,9 @@ import time
 import unittest
 
 import phwine
+import pki
 import wizard
+from vendorsim import VendorSim
 from wizard import Wizard
 
 PROBE = "tests/wine/app/app_probe.exe"
@@ -19,6 +21,8 @@ PROBE = "tests/wine/app/app_probe.exe"
 # replaced for the test and put back from an export afterwards.
 HTTPS_COMMAND = r"HKLM\Software\Classes\https\shell\open\command"
 ADDRESS = "https://localhost:%d/useragreement.html" % phwine.server_port()
+SITE = "https://localhost:%d/" % phwine.server_port()
+SETUP_PATH = "/installer/pixelharbour-1.2.0.1-official-setup.exe"
 NO_SHELL_LINE = "OpenUnelevated: No desktop shell to open the link as the user"
 
 
@@ -53,19 +57,39 @@ class WizardLinksTest(unittest.TestCase):
                              locale=phwine.ARGS_LOCALE)
         self.assertEqual(result.returncode, 0, result.stderr)
 
-    def test_agreement_and_privacy_policy_open_the_same_page_through_the_desktop_shell(self):
+    def test_every_link_opens_its_page_through_the_desktop_shell(self):
         self.register_recorder()
-        # Wine gives the wizard an elevated token with a linked one, as UAC does: the recorder is
-        # started by Explorer, not as the wizard's child.
-        opened = ADDRESS + "\texplorer.exe"
-        with phwine.dpi(96), Wizard.start(96) as w:
+        pki_dir = pki.build_pki(phwine.build_dir())
+        # The setup is missing on the server: the failure line and its link show at once.
+        missing = {"/pixelharbour_version.json": {"status": 404, "body": "missing\n"},
+                   SETUP_PATH: {"status": 404, "body": "missing\n"}}
+        # (link, where it is, the page it shows on, the address opened)
+        links = [
+            ("用户协议", (163, 371), "options", ADDRESS),
+            ("隐私政策", (243, 371), "options", ADDRESS),
+            ("前往官网下载", wizard.LINK_OFFICIAL_SITE, "failure", SITE),
+        ]
+        expected = []
+        with VendorSim(pki_dir, missing, port=phwine.server_port()), phwine.dpi(96), \
+                Wizard.start(96) as w:
             # The window settles (first DPI step, shadow) before it is clicked.
             w.rest_pointer()
             time.sleep(0.5)
-            w.click((163, 371))  # btnAgreement
-            self.assertEqual(self.opened(1, trace=w.lines), [opened])
-            w.click((243, 371))  # btnPrivacyPolicy
-            self.assertEqual(self.opened(2, trace=w.lines), [opened, opened])
+            for name, where, page, address in links:
+                with self.subTest(name):
+                    if page == "failure" and not wizard.failure_shown(
+                            wizard.installing_page(w.window().hwnd)):
+                        w.click(wizard.CHK_AGREE)
+                        w.click(wizard.BTN_ACTION)
+                        w.rest_pointer()
+                        shown = wizard.wait_failure(w.window().hwnd, 120)
+                        self.assertEqual(shown["site"], (name, True))
+                        time.sleep(0.5)
+                    w.click(where)
+                    # Wine gives the wizard an elevated token with a linked one, as UAC does:
+                    # the recorder is started by Explorer, not as the wizard's child.
+                    expected.append(address + "\texplorer.exe")
+                    self.assertEqual(self.opened(len(expected), trace=w.lines), expected)
             self.assertTrue(w.program.running())
             self.assertFalse([l for l in w.lines() if l.startswith("OpenUnelevated")])
 

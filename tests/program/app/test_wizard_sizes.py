@@ -1,5 +1,6 @@
-"""The wizard's size at each screen DPI: snapped to 96, 144 or 192, folded and unfolded, and
-folded again by the install button; the panel's rows show only while it is unfolded."""
+"""The wizard's size at each screen DPI: snapped to 96, 144 or 192 (or the largest smaller step
+whose unfolded window fits the screen), folded and unfolded, and folded again by the install
+button; the panel's rows show only while it is unfolded."""
 
 import time
 import unittest
@@ -9,7 +10,6 @@ import wizard
 from wizard import Wizard
 
 WM_DPICHANGED = 0x02E0
-SCREEN_HEIGHT = 1024  # the test display, 1280 x 1024
 
 
 def inside(corner, size, area):
@@ -19,8 +19,10 @@ def inside(corner, size, area):
             fit(corner[1], size[1], area[1], area[1] + area[3]))
 
 
-# Screen DPI -> the step the wizard is drawn at.
-CASES = [(96, 96), (120, 144), (144, 144), (168, 192), (192, 192)]
+# Screen DPI -> the step the wizard is drawn at on the test display: 1200 x 1120 (200 per cent
+# unfolded) does not fit 1024 lines, so 168 and 192 are drawn at 144; on a roomy screen at 192.
+CASES = [(96, 96), (120, 144), (144, 144), (168, 144), (192, 144)]
+ROOMY_CASES = [(168, 192), (192, 192)]
 
 
 def panel_visible(w, shot):
@@ -45,15 +47,10 @@ class WizardSizeTest(unittest.TestCase):
 
             w.click(wizard.BTN_CUSTOM_INSTALL)
             unfolded = w.wait_rect(lambda r: r.height != folded.height)
-            # Windows keeps a sizable window within the screen's height and frame (1120 at 200
-            # per cent does not fit 1024 lines); the rule's own value is in the DPI-change test.
             width, height = w.size(560)
-            self.assertEqual(unfolded.width, width)
-            if height <= SCREEN_HEIGHT:
-                self.assertEqual(unfolded.height, height)
-            else:
-                self.assertTrue(SCREEN_HEIGHT <= unfolded.height < height, unfolded)
+            self.assertEqual((unfolded.width, unfolded.height), (width, height))
             area = phwine.work_area(wizard.CLASS, wizard.TITLE)
+            self.assertLessEqual(height, area[3], "the unfolded window fits the screen")
             self.assertEqual((unfolded.x, unfolded.y), inside((folded.x, folded.y), (width, height), area))
             w.rest_pointer()
             time.sleep(0.3)
@@ -84,6 +81,12 @@ class WizardSizeTest(unittest.TestCase):
         for dpi, step in CASES:
             with self.subTest(dpi=dpi):
                 self.check_dpi(dpi, step)
+
+    def test_200_per_cent_on_a_roomy_screen(self):
+        with phwine.own_screen(wizard.ROOMY_SCREEN):
+            for dpi, step in ROOMY_CASES:
+                with self.subTest(dpi=dpi):
+                    self.check_dpi(dpi, step)
 
 
 class WizardDpiChangeTest(unittest.TestCase):
@@ -116,13 +119,15 @@ class WizardDpiChangeTest(unittest.TestCase):
             self.assertEqual(w.lines()[count:],
                              ["setDPI: Received DPI = 120\n",
                               "AdjustWindowSize: New Size = 900x840, Scale = 1.50, Page = 0\n"])
-            # 200 per cent unfolded: the rule's size, whatever the screen then allows.
+            # 200 per cent: 1200 x 1120 would not fit 1024 lines, so the step stays.
+            count = len(w.lines())
             self.post_dpi(192)
-            w.program.wait_line(
-                "AdjustWindowSize: New Size = 1200x1120, Scale = 2.00, Page = 0\n", 20)
-            self.post_dpi(144)
-            w.program.wait_line(
-                "AdjustWindowSize: New Size = 900x840, Scale = 1.50, Page = 0\n", 20)
+            deadline = time.monotonic() + 20
+            while len(w.lines()) < count + 2 and time.monotonic() < deadline:
+                time.sleep(0.1)
+            self.assertEqual(w.lines()[count:],
+                             ["setDPI: Received DPI = 192\n",
+                              "AdjustWindowSize: New Size = 900x840, Scale = 1.50, Page = 0\n"])
             w.wait_rect(lambda r: r.height == 840)
 
             # On the installing page the window stays folded though the panel's box is ticked.
@@ -130,14 +135,14 @@ class WizardDpiChangeTest(unittest.TestCase):
             w.click(wizard.BTN_ACTION)
             w.wait_rect(lambda r: r.height == 600)
             w.program.wait_line(lambda l: l.startswith("FetchJsonThread:"), 60)
-            self.post_dpi(192)
+            self.post_dpi(96)
             w.program.wait_line(
-                "AdjustWindowSize: New Size = 1200x800, Scale = 2.00, Page = 1\n", 20)
-            final = w.wait_rect(lambda r: r.width == 1200)
-            # Moved up by the unfold and left by the wider window, never back down.
-            self.assertEqual((final.x, final.y, final.height),
-                             inside(inside(corner, (1200, 1120), area), (1200, 800), area) + (800,))
-            self.assertIn("setDPI: Updated m_currentDPI = 192\n", w.lines())
+                "AdjustWindowSize: New Size = 600x400, Scale = 1.00, Page = 1\n", 20)
+            final = w.wait_rect(lambda r: r.width == 600)
+            # The corner the unfold chose, never moved back down.
+            self.assertEqual((final.x, final.y, final.height), corner + (400,))
+            self.assertIn("setDPI: Updated m_currentDPI = 96\n", w.lines())
+            self.assertNotIn("setDPI: Updated m_currentDPI = 192\n", w.lines())
 
 
 if __name__ == "__main__":

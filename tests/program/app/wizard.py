@@ -16,6 +16,9 @@ EXE_NAME = "pixelharbour_installer.exe"
 
 WARNING = ("WarningDialog", "警告")
 HINT = ("CancelInstallHintDialog", "取消安装")
+# The installing page's close questions: during the download, once the full setup runs.
+CLOSE_DOWNLOADING = ("InstallingCloseDialog", "退出安装")
+CLOSE_SETUP_RUNNING = ("InstallingCloseDialog", "关闭窗口")
 # Message boxes go by their title alone: a lookup by class would also ask hidden dialogs of other
 # threads for their text and can block on them.
 TOO_OLD_BOX = (None, "系统不兼容")
@@ -38,6 +41,10 @@ WARNING_CANCEL = (240, 129)
 WARNING_CONFIRM = (120, 129)
 BTN_CLOSE_INSTALLING = (578, 22)
 BTN_RETRY = (520, 375)
+LINK_OFFICIAL_SITE = (85, 375)
+# The installing page's questions (their layouts at 100 per cent).
+CLOSE_LEAVE = (150, 161)
+CLOSE_KEEP = (270, 161)
 HINT_EXIT = (170, 205)
 HINT_CANCEL = (290, 205)
 # A point of the options page's white background, where the pointer rests between clicks.
@@ -69,6 +76,11 @@ def snapped(dpi):
     return min((96, 144, 192), key=lambda step: (abs(dpi - step), -step))
 
 
+# A screen on which the unfolded window fits at every step (1200 x 1120 at 200 per cent), for
+# phwine.own_screen: the tree's display (1280 x 1024) shows it at 150 per cent there.
+ROOMY_SCREEN = "1920x1200x24"
+
+
 class Wizard:
     """A running wizard: its trace capture, its scale and helpers to act on it."""
 
@@ -82,7 +94,10 @@ class Wizard:
         program = phwine.start(exe_path or exe(), *args, extra_env=extra_env)
         wizard = cls(program, dpi)
         try:
-            program.wait_line(lambda line: line.startswith("setDPI: Updated m_currentDPI"), 60)
+            line = program.wait_line(lambda l: l.startswith("setDPI: Updated m_currentDPI"), 60)
+            # The step it took: the snapped one, or a smaller one on a screen too small for the
+            # unfolded window there (test_wizard_work_area and test_wizard_sizes check which).
+            wizard.scale = phwine.scale_for_dpi(int(line.rsplit("=", 1)[1]))
             wizard.wait_rect(lambda r: (r.width, r.height) == wizard.size(400))
             wizard.wait_stable()
         except Exception:
@@ -160,8 +175,10 @@ class Wizard:
         return False
 
 
-# The installing page in the accessible tree (page 2): close icon, label, bar, percent, retry.
-INSTALLING_PATHS = {"close": "2.1", "label": "2.2", "bar": "2.3", "percent": "2.4", "retry": "2.5"}
+# The installing page in the accessible tree (page 2): close icon, label, bar, percent, retry,
+# the vendor's site link.
+INSTALLING_PATHS = {"close": "2.1", "label": "2.2", "bar": "2.3", "percent": "2.4", "retry": "2.5",
+                    "site": "2.6"}
 CONNECTING = "正在连接服务器…"
 VERIFYING = "正在校验安装程序…"
 SETUP_RUNNING = "正在安装，请稍等..."
@@ -192,6 +209,31 @@ def wait_installing_text(hwnd, predicate, timeout):
     raise AssertionError("the installing page never matched; last seen %r" % (page,))
 
 
+def dialog_words(hwnd):
+    """(texts, buttons) of a prompt dialog as a screen reader reads them."""
+    import screen_reader as sr
+    nodes = sorted(sr.tree(hwnd).values(), key=lambda n: n.path)
+    texts = [n.name for n in nodes if n.role == sr.ROLE_STATIC]
+    buttons = [n.name for n in nodes if n.role == sr.ROLE_BUTTON and n.name != "关闭"]
+    return texts, buttons
+
+
+def failure_shown(page):
+    """Whether the installing page shows a failure: its retry button is there."""
+    return page["retry"][1]
+
+
+def wait_failure(hwnd, timeout):
+    deadline = time.monotonic() + timeout
+    page = None
+    while time.monotonic() < deadline:
+        page = installing_page(hwnd)
+        if failure_shown(page):
+            return page
+        time.sleep(0.3)
+    raise AssertionError("no failure shown; last seen %r" % (page,))
+
+
 def start_copy(directory, name=EXE_NAME):
     """A copy of the program in another folder (for DLLs planted beside it)."""
     import shutil
@@ -199,6 +241,16 @@ def start_copy(directory, name=EXE_NAME):
     target = os.path.join(directory, name)
     shutil.copyfile(exe(), target)
     return target
+
+
+def contrast(a, b):
+    """The contrast ratio of two colours (1 to 21), by their relative luminance."""
+    def luminance(rgb):
+        linear = [(c / 255.0) / 12.92 if c / 255.0 <= 0.03928 else
+                  ((c / 255.0 + 0.055) / 1.055) ** 2.4 for c in rgb[:3]]
+        return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
+    la, lb = luminance(a), luminance(b)
+    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
 
 
 def ink(image, x0, y0, x1, y1, background=(255, 255, 255), tolerance=24):

@@ -1,5 +1,5 @@
 """Screenshots of the real skin drawn by the kit: the three wizard pages (the options page also
-unfolded) and both prompt dialogs at 100, 150 and 200 %, each checked by pixel probes at the
+unfolded) and the prompt dialogs at 100, 150 and 200 %, each checked by pixel probes at the
 places that the layouts give, and kept in <build>/artifacts/screens/."""
 
 import os
@@ -150,7 +150,7 @@ class SkinScreens(unittest.TestCase):
                 self.assertColour(shot, 300, 370, WHITE)
                 self.assertTextIn(shot, (40, 316, 181, 16), (0x33, 0x33, 0x33))
                 self.assertTextIn(shot, (531, 316, 50, 14), (0, 0, 0), 30)  # "0%" in black
-                self.assertTextIn(shot, (572, 16, 12, 12), (0x33, 0x33, 0x33), 60)  # close cross
+                self.assertTextIn(shot, (572, 16, 12, 12), WHITE, 40)    # the white close cross
                 self.assertColour(shot, 484, 364, WHITE)                 # btnRetry still hidden
             with self.subTest(page="finished", dpi=dpi):
                 shot, _ = self.shoot("wizard-finished-%d" % scale, "installDlg.xml", dpi,
@@ -183,6 +183,20 @@ class SkinScreens(unittest.TestCase):
                 self.assertColour(shot, 256, 196, BLUE)                  # btnCancel
                 self.assertColour(shot, 170, 190, DIVIDER)               # btnExit's border
                 self.assertTextIn(shot, (140, 70, 272, 20), (0x33, 0x33, 0x33))
+            # The installing page's questions: the primary button leaves (blue), the other keeps.
+            for name, layout in (("download", "cancelInstallDlg.xml"),
+                                 ("setup running", "setupRunningDlg.xml")):
+                with self.subTest(dialog=name, dpi=dpi):
+                    shot, size = self.shoot("dialog-%s-%d" % (name.replace(" ", ""), scale),
+                                            layout, dpi)
+                    self.assertEqual(size, (scaled(420, scale), scaled(200, scale)))
+                    self.assertImageIn(shot, (40, 70, 48, 48))           # the bell icon
+                    self.assertColour(shot, 116, 150, BLUE)              # btnExit
+                    self.assertTextIn(shot, (110, 146, 80, 30), WHITE)
+                    self.assertColour(shot, 236, 150, WHITE)             # btnCancel, white
+                    self.assertTextIn(shot, (230, 146, 80, 30), (0x33, 0x33, 0x33))
+                    self.assertTextIn(shot, (104, 74, 290, 20), (0x33, 0x33, 0x33))
+                    self.assertTextIn(shot, (104, 98, 290, 18), (0x66, 0x66, 0x66))
 
 
 if __name__ == "__main__":

@@ -44,8 +44,8 @@ class PngDecoderTest : public ::testing::Test {
 
 TEST_F(PngDecoderTest, GivesTheSystemCodecsPixelsForEverySkinImage) {
   const auto images = SkinImages();
-  // 13 control images in three sizes and the shadow.
-  ASSERT_EQ(images.size(), 40u);
+  // 16 control images in three sizes and the shadow.
+  ASSERT_EQ(images.size(), 49u);
   for (const auto& [name, bytes] : images) {
     SCOPED_TRACE(name);
     const std::optional<kit::PixelImage> ours = kit::DecodeImage(bytes);
