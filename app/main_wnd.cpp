@@ -274,7 +274,7 @@ CMainWnd::AppliedSize CMainWnd::ResizeToLogicalHeight(int logicalHeight, bool br
 // ---- options page ----
 
 void CMainWnd::OpenAgreementPage() {
-  const std::wstring address = std::wstring(L"https://") + settings::kServer + kAgreementPath;
+  const std::wstring address = std::wstring(settings::kServerAddress) + kAgreementPath;
   OpenUnelevated(L"open", address);
 }
 

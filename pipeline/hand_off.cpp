@@ -5,7 +5,6 @@
 #include "common/system_functions.h"
 #include "pipeline/hand_off_rules.h"
 #include "pipeline/messages.h"
-#include "pipeline/transfer_rules.h"
 
 namespace ph {
 
@@ -31,8 +30,8 @@ void PostProgress(HWND window, int percent) {
   PostMessageW(window, WM_INSTALL_PROGRESS, static_cast<WPARAM>(percent), 0);
 }
 
-void PostStage(HWND window, PipelineStage stage) {
-  PostMessageW(window, WM_PIPELINE_STAGE, static_cast<WPARAM>(stage), 0);
+void PostStage(HWND window, PipelineStage stage, int attempt) {
+  PostMessageW(window, WM_PIPELINE_STAGE, static_cast<WPARAM>(stage), attempt);
 }
 
 void PostBytes(HWND window, std::uint64_t received, std::uint64_t total) {

@@ -35,8 +35,8 @@ std::unique_ptr<LaunchPayload> ClaimPayload(LPARAM lParam);
 // Progress may be dropped when the wizard's queue is full; the next block posts again.
 void PostProgress(HWND window, int percent);
 
-// The stage the worker has reached.
-void PostStage(HWND window, PipelineStage stage);
+// The stage the worker has reached; `attempt` only with kReconnecting.
+void PostStage(HWND window, PipelineStage stage, int attempt = 0);
 
 // The bytes received so far and the total announced (0: none), as KiB. May be dropped like
 // progress; the worker posts again soon.

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "pipeline/cache_folder.h"
-#include "pipeline/transfer_rules.h"
+#include "pipeline/path_rules.h"
 #include "pipeline/trust.h"
 
 namespace ph {

@@ -1,49 +1,43 @@
 #include "pipeline/manifest.h"
 
 #include <array>
-#include <atomic>
 #include <memory>
 
 #include "common/system_functions.h"
 #include "common/system_handles.h"
 #include "common/system_library.h"
 #include "common/trace.h"
-#include "pipeline/hand_off.h"
+#include "pipeline/http_request.h"
 #include "pipeline/manifest_rules.h"
 #include "pipeline/messages.h"
+#include "pipeline/run_state.h"
 #include "pipeline/transfer.h"
 
 namespace ph {
 
 namespace {
 
-constexpr DWORD kReadBufferBytes = 4096;
-constexpr DWORD kReadChunkBytes = kReadBufferBytes - 1;
+// Reads of at most 4095 bytes into a buffer of 4096.
+constexpr DWORD kReadChunkBytes = 4095;
 constexpr std::size_t kParsedLineChars = 512;
-
-// Set by StartPipeline on the UI thread, cleared by the run's last worker.
-std::atomic<bool> g_pipelineRunning{false};
-
+// The agent the vendor's server log tells the manifest by (the download's is another).
+constexpr wchar_t kAgent[] = L"VersionFetcher";
 }  // namespace
 
 bool StartPipeline(HWND wizard) {
-  g_pipelineRunning = true;
+  BeginPipelineRun();
   // The worker is never waited for: its handle is closed once it is started.
   const KernelHandle thread(CreateThread(nullptr, 0, FetchJsonThread, wizard, 0, nullptr));
-  if (!thread) EndPipelineRun();
+  if (!thread) EndPipelineRun(wizard, WorkerEnd{});
   return static_cast<bool>(thread);
 }
 
-bool IsPipelineRunning() { return g_pipelineRunning; }
-
-void EndPipelineRun() { g_pipelineRunning = false; }
-
-std::wstring FetchVersionJson(DigestReading& digest) {
+std::wstring FetchVersionJson(HWND window, DigestReading& digest) {
   digest = DigestReading();
+  static_cast<void>(window);
   BoundedBody body;
   {
-    InternetHandle root(sys::InternetOpenW(L"VersionFetcher", INTERNET_OPEN_TYPE_PRECONFIG,
-                                           nullptr, nullptr, 0));
+    const InternetHandle root = OpenInternet(kAgent);
     if (!root) {
       TraceText(L"FetchVersionJson: InternetOpen failed.\n");
       return std::wstring();
@@ -55,7 +49,7 @@ std::wstring FetchVersionJson(DigestReading& digest) {
       return std::wstring();
     }
     // Whatever the status, the body is searched; a failed read ends it like its end does.
-    std::array<char, kReadBufferBytes> buffer;
+    std::array<char, kReadChunkBytes + 1> buffer;
     DWORD read = 0;
     while (sys::InternetReadFile(manifest.request.get(), buffer.data(), kReadChunkBytes, &read) &&
            read > 0) {
@@ -97,14 +91,14 @@ DWORD WINAPI FetchJsonThread(LPVOID parameter) {
   const HWND window = static_cast<HWND>(parameter);
   if (!window) {
     TraceText(L"FetchJsonThread: Invalid parameter.\n");
-    EndPipelineRun();
-    return 1;
+    EndPipelineRun(nullptr, WorkerEnd{});
+    return 0;
   }
   // Before the first connection, on the worker: nothing TLS or the check needs is then ever
   // looked for beside the program.
   LoadNetworkLibraries();
   DigestReading digest;
-  std::wstring address = FetchVersionJson(digest);
+  std::wstring address = FetchVersionJson(window, digest);
   if (address.empty()) {
     TraceText(L"FetchJsonThread: Failed to fetch download URL, using fallback.\n");
     address = FallbackDownloadAddress();
@@ -112,8 +106,7 @@ DWORD WINAPI FetchJsonThread(LPVOID parameter) {
   } else if (digest.member == DigestMember::kMalformed) {
     // The vendor meant to name the one setup to accept: nothing is started unchecked.
     TraceText(L"FetchJsonThread: The manifest's sha256 is malformed, giving up.\n");
-    EndPipelineRun();
-    PostFailure(window, PipelineFailure::kUntrusted, 0);
+    EndPipelineRun(window, FailedWith(PipelineFailure::kUntrusted));
     return 0;
   }
   auto request = std::make_unique<DownloadRequest>();
@@ -124,8 +117,7 @@ DWORD WINAPI FetchJsonThread(LPVOID parameter) {
   const KernelHandle thread(CreateThread(nullptr, 0, DownloadThread, request.get(), 0, nullptr));
   if (!thread) {
     TraceText(L"FetchJsonThread: Failed to create DownloadThread.\n");
-    EndPipelineRun();
-    PostFailure(window, PipelineFailure::kBroken, 0);
+    EndPipelineRun(window, FailedWith(PipelineFailure::kBroken));
     return 0;  // the record is freed here
   }
   request.release();  // DownloadThread owns it now, and the end of the run

@@ -1,5 +1,5 @@
 // The manifest's rules, free of Windows: the vendor's two built-in addresses, reading the download
-// address and the optional digest out of the manifest, and the file name that address gives. The address is the string
+// address and the optional digest out of the manifest. The address is the string
 // after the first "download_url": in the body, found byte by byte. The document is never parsed
 // as JSON, so whatever else the server puts in it (nesting, order, other members, invalid text)
 // plays no part.
@@ -58,22 +58,6 @@ class BoundedBody {
   bool m_tooLarge = false;
   std::string m_bytes;
 };
-
-// The text after the last "/" or "\" of the address, verbatim (query and fragment included);
-// "default_file.exe" when the address has neither.
-std::wstring FileNameFromAddress(const std::wstring& address);
-
-
-// The longest file name taken from an address: the cache folder and the launch folder must
-// still fit in a path below the usual limits.
-inline constexpr std::size_t kMaxFileNameLength = 200;
-
-// A name that names one ordinary file inside a folder and nothing else: not empty, at most
-// kMaxFileNameLength characters, no control character and none of <>:"/\|?* (":" would name
-// an NTFS stream), no trailing dot or blank (Windows drops them, so the name would be another
-// file's), and no device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, also with superscript digits),
-// with or without an extension.
-bool IsPlainFileName(std::wstring_view name);
 
 // The manifest's optional "sha256": the digest that the downloaded full setup must have.
 enum class DigestMember {

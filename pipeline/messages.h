@@ -6,6 +6,8 @@
 // same numbers.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 
 // Global names, as the window messages of the platform are.
 
@@ -18,7 +20,8 @@ constexpr unsigned WM_INSTALL_FINISHED = 2026;
 // over; the receiver claims it by that value, owns and destroys it. Other values are ignored.
 constexpr unsigned WM_DOWNLOAD_COMPLETE = 2027;
 // To the wizard, from the download worker: the stage it has reached (the installing page's text
-// and the taskbar follow it). wParam = PipelineStage, lParam = 0; other values are ignored.
+// and the taskbar follow it). wParam = PipelineStage, lParam = the attempt number for
+// kReconnecting, else 0; other values are ignored.
 constexpr unsigned WM_PIPELINE_STAGE = 2028;
 // To the wizard, from the download worker while bytes arrive, at most four times a second:
 // wParam = bytes received so far in KiB, lParam = the announced total in KiB (0: none announced).
@@ -33,6 +36,7 @@ enum class PipelineStage : unsigned {
   kConnecting = 1,   // until the first byte of the full setup arrives
   kDownloading = 2,  // bytes arrive (WM_DOWNLOAD_BYTES follows)
   kVerifying = 3,    // the one signature check of the launch copy
+  kReconnecting = 4,  // a retry's pause and its new attempt; lParam = that attempt's number (2..4) of kAttemptsPerRequest (4)
 };
 
 enum class PipelineFailure : unsigned {
@@ -46,6 +50,15 @@ enum class PipelineFailure : unsigned {
   kCacheUnusable = 8, // the cache folder is redirected or cannot be opened
   kBroken = 9,        // any other failure of the download (written, read, closed early)
 };
+
+namespace ph {
+// Bytes as the KiB that WM_DOWNLOAD_BYTES carries, held to 32 bits.
+constexpr std::uint32_t KiB(std::uint64_t bytes) {
+  return bytes / 1024 > std::numeric_limits<std::uint32_t>::max()
+             ? std::numeric_limits<std::uint32_t>::max()
+             : static_cast<std::uint32_t>(bytes / 1024);
+}
+}  // namespace ph
 
 // From the finished page to the full setup's window.
 constexpr unsigned WM_SETUP_USE_NOW = 3026;

@@ -126,10 +126,6 @@ def failures(records):
     return [r["failed"] for r in records if "failed" in r]
 
 
-def exit_code(records):
-    return [r["exit"] for r in records if "exit" in r][0]
-
-
 def download_lines(url, name, size=None):
     lines = ["DownloadThread: Dynamic URL = " + url, "DownloadThread: File name extracted: " + name]
     if size is not None:
@@ -191,12 +187,11 @@ class PipelineCase(unittest.TestCase):
         self.assertEqual(len(folders), 1, folders)
         return os.path.join(folders[0], name)
 
-    def download(self, routes, url, exit_expected=0, record_pauses=False):
+    def download(self, routes, url, record_pauses=False):
         with self.sim(routes) as sim:
             options = ["--record-pauses"] if record_pauses else []
             trace, records = run_probe(*options, "download", url)
             requests = [(r.get("method"), r.get("path")) for r in program_requests(sim)]
-        self.assertEqual(exit_code(records), exit_expected)
         return trace, records, requests
 
     def assert_requests(self, sim, expected):
@@ -320,7 +315,7 @@ class DownloadTest(PipelineCase):
         self.assertEqual(len(path), 1)
         # The launch copy, in a folder of its own; the cache keeps the download for reuse.
         self.assertRegex(path[0], LAUNCH_COPY % "good")
-        self.assertEqual(records[-2:-1], [{"complete": path[0]}])  # after the last progress
+        self.assertEqual(records[-1:], [{"complete": path[0]}])  # after the last progress
         for copy in (host_path(path[0]), self.cached("good.exe")):
             with open(copy, "rb") as f:
                 self.assertEqual(f.read(), self.read("good"))
@@ -348,8 +343,7 @@ class DownloadTest(PipelineCase):
             with self.subTest(name):
                 clear_cache()
                 trace, records, requests = self.download(
-                    {"/dl/good.exe": route}, url, record_pauses=True,
-                    exit_expected=1 if failed and failed[0] == 2 else 0)
+                    {"/dl/good.exe": route}, url, record_pauses=True)
                 if lines is None:
                     lines = sized[2:] + self.cut_lines(trace[3:], size)
                 self.assertEqual(trace, download_lines(url, "good.exe") + lines)
@@ -428,7 +422,7 @@ class DownloadTest(PipelineCase):
         self.assertEqual(len(path), 1)
         self.assertRegex(path[0], LAUNCH_COPY % "good")  # each run's copy has a folder of its own
         self.assertEqual(records, [{"stage": 1}] + paced +
-                         [{"stage": 3}, {"complete": path[0]}, {"exit": 0}])
+                         [{"stage": 3}, {"complete": path[0]}])
 
     def test_reuse_table(self):
         """Only the very file this program verified earlier is reused; any other file of the
@@ -493,19 +487,17 @@ class DownloadTest(PipelineCase):
     def test_addresses_that_give_up(self):
         good = {"body_file": self.files["good"]}
         cases = [
-            # name, address, file name, lines after the first two, requests, failure, exit code
+            # name, address, file name, lines after the first two, requests, failure
             ("bare file name", "setup.exe", "default_file.exe",
-             ["DownloadThread: InternetCrackUrl failed."], [], [9, 0], 1),
+             ["DownloadThread: InternetCrackUrl failed."], [], [9, 0]),
         ]
-        for name, url, file_name, lines, expected_requests, failed, code in cases:
+        for name, url, file_name, lines, expected_requests, failed in cases:
             with self.subTest(name):
                 clear_cache()
-                trace, records, requests = self.download({"/dl/good.exe": good}, url,
-                                                         exit_expected=code)
+                trace, records, requests = self.download({"/dl/good.exe": good}, url)
                 self.assertEqual(trace, download_lines(url, file_name) + lines)
                 self.assertEqual(requests, expected_requests)
-                self.assertEqual(records, [{"stage": 1}, {"failed": failed, "running": False},
-                                           {"exit": code}])
+                self.assertEqual(records, [{"stage": 1}, {"failed": failed, "running": False}])
                 # The cache folders were made before the address was split; nothing in them.
                 self.assertEqual(len(cache_dirs()), 1)
                 self.assertEqual(os.listdir(cache_dirs()[0]), [])
@@ -532,13 +524,11 @@ class DownloadTest(PipelineCase):
                 clear_cache()
                 url = HOST + "/dl/" + name
                 routes = {"/dl/" + name: good} if name else {"/dl/": good}
-                trace, records, requests = self.download(routes, url,
-                                                         exit_expected=1 if is_refused else 0)
+                trace, records, requests = self.download(routes, url)
                 if is_refused:
                     self.assertEqual(trace, download_lines(url, name) + [refused])
                     self.assertEqual(requests, [])
-                    self.assertEqual(records, [{"failed": [bad_file_name, 0], "running": False},
-                                               {"exit": 1}])
+                    self.assertEqual(records, [{"failed": [bad_file_name, 0], "running": False}])
                     self.assertEqual([os.listdir(d) for d in cache_dirs()], [[]] * len(cache_dirs()))
                 else:
                     self.assertEqual(trace, download_lines(url, name, self.size("good")))
@@ -548,7 +538,7 @@ class DownloadTest(PipelineCase):
     def test_empty_address(self):
         trace, records = run_probe("download", "")
         self.assertEqual(trace, ["DownloadThread: Download URL is empty."])
-        self.assertEqual(records, [{"failed": [9, 0], "running": False}, {"exit": 1}])
+        self.assertEqual(records, [{"failed": [9, 0], "running": False}])
 
 
 class CacheRedirectionTest(PipelineCase):
@@ -592,7 +582,7 @@ class CacheRedirectionTest(PipelineCase):
                         gets = [r for r in program_requests(sim) if r.get("method") == "GET"]
                     self.assertEqual(trace, expected)
                     self.assertEqual(records, ([{"stage": 1}] if name.startswith("file") else []) +
-                                     [{"failed": [8, 0], "running": False}, {"exit": 1}])
+                                     [{"failed": [8, 0], "running": False}])
                     self.assertEqual(gets, [])
                     after = sorted(os.path.relpath(os.path.join(d, n), outside)
                                    for d, _, names in os.walk(outside) for n in names)
@@ -634,7 +624,7 @@ class OversizeTest(PipelineCase):
                     self.assertEqual(got, values)
                 self.assertTrue(all(0 <= v <= 50 for v in got), got)
                 self.assertEqual(completions(records), [])
-                self.assertEqual(exit_code(records), 0)
+                self.assertEqual(failures(records), [[9, 0]])  # PipelineFailure::kBroken
                 self.assertFalse(os.path.exists(self.cached("good.exe")))
                 self.assertEqual(launch_folders(), [])
 
@@ -778,8 +768,7 @@ class RedirectTest(PipelineCase):
         for name, routes, url, lines, expected_requests, status in cases:
             with self.subTest(name):
                 clear_cache()
-                trace, records, requests = self.download(routes, url,
-                                                         exit_expected=0 if status is None else 1)
+                trace, records, requests = self.download(routes, url)
                 name_in_url = url.rsplit("/", 1)[1]
                 self.assertEqual(trace, download_lines(url, name_in_url) + lines)
                 self.assertEqual(requests, expected_requests)

@@ -18,7 +18,7 @@ import phwine
 import pki
 import test_pipeline as tp
 from test_pipeline import (HOST, MANIFEST, PipelineCase, clear_cache, completions,
-                           download_lines, exit_code, failures, progress, run_probe)
+                           download_lines, failures, progress, run_probe)
 
 URL_PATH = "/dl/good.exe"
 URL = HOST + URL_PATH
