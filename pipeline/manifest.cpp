@@ -1,7 +1,7 @@
 #include "pipeline/manifest.h"
 
-#include <array>
 #include <memory>
+#include <optional>
 
 #include "common/system_functions.h"
 #include "common/system_handles.h"
@@ -12,6 +12,7 @@
 #include "pipeline/messages.h"
 #include "pipeline/run_state.h"
 #include "pipeline/transfer.h"
+#include "pipeline/watched_attempt.h"
 
 namespace ph {
 
@@ -22,6 +23,67 @@ constexpr DWORD kReadChunkBytes = 4095;
 constexpr std::size_t kParsedLineChars = 512;
 // The agent the vendor's server log tells the manifest by (the download's is another).
 constexpr wchar_t kAgent[] = L"VersionFetcher";
+constexpr RetryLabel kManifestRetry{L"FetchVersionJson", L"Attempt"};
+
+// One attempt's answer: whatever the status, its body is kept (up to kMaxManifestBytes).
+class ManifestSink final : public AttemptSink {
+ public:
+  bool Answered(const AddressRequest& opened) override {
+    m_failure = opened.failure;
+    if (opened.failure != AddressRequest::Failure::kNone) return false;
+    m_status = QueryStatus(opened.request.get());
+    return true;
+  }
+  bool Received(const char* data, DWORD size) override {
+    return size > 0 && m_body.Append(data, size);
+  }
+  void ReadFailed() override { m_broken = true; }
+
+  // A fault that the next attempt may not meet: no connection, a reset, 408, 429, 5xx.
+  bool MayPass() const {
+    return m_failure == AddressRequest::Failure::kConnect ||
+           m_failure == AddressRequest::Failure::kRequest || m_broken ||
+           (m_failure == AddressRequest::Failure::kNone && IsRetryStatus(m_status));
+  }
+  bool answered() const { return m_failure == AddressRequest::Failure::kNone; }
+  unsigned status() const { return m_status; }
+  const BoundedBody& body() const { return m_body; }
+
+ private:
+  AddressRequest::Failure m_failure = AddressRequest::Failure::kConnect;
+  unsigned m_status = 0;
+  bool m_broken = false;
+  BoundedBody m_body;
+};
+
+// The manifest's body, asked for like the download: an attempt that meets a fault that may pass
+// (or stalls) is followed by up to three more. The last answer counts, whatever its status;
+// none (no connection, or a stall) when there is none.
+std::optional<BoundedBody> FetchManifestBody(HWND window, InternetHandle root) {
+  std::optional<BoundedBody> body;
+  TryWhileTransient(window, kManifestRetry, [&](int) {
+    ManifestSink sink;
+    AttemptRequest request;
+    request.agent = kAgent;
+    request.flags = INTERNET_FLAG_RELOAD;
+    request.readBody = true;
+    request.readBytes = kReadChunkBytes;
+    if (RunWatched(sink, ManifestAddress(), std::move(request), std::move(root)) ==
+        Watch::kStalled) {
+      TraceStall(kManifestRetry);
+      body.reset();
+      return true;
+    }
+    if (sink.answered() && IsRetryStatus(sink.status())) {
+      TraceFormat(64, L"FetchVersionJson: HTTP status %u.\n", sink.status());
+    }
+    body.reset();
+    if (sink.answered()) body = sink.body();
+    return sink.MayPass();
+  });
+  return body;
+}
+
 }  // namespace
 
 bool StartPipeline(HWND wizard) {
@@ -34,29 +96,18 @@ bool StartPipeline(HWND wizard) {
 
 std::wstring FetchVersionJson(HWND window, DigestReading& digest) {
   digest = DigestReading();
-  static_cast<void>(window);
-  BoundedBody body;
-  {
-    const InternetHandle root = OpenInternet(kAgent);
-    if (!root) {
-      TraceText(L"FetchVersionJson: InternetOpen failed.\n");
-      return std::wstring();
-    }
-    const AddressRequest manifest =
-        OpenAddress(root.get(), ManifestAddress(), L"GET", std::wstring(), INTERNET_FLAG_RELOAD);
-    if (manifest.failure != AddressRequest::Failure::kNone) {
-      TraceText(L"FetchVersionJson: InternetOpenUrl failed.\n");
-      return std::wstring();
-    }
-    // Whatever the status, the body is searched; a failed read ends it like its end does.
-    std::array<char, kReadChunkBytes + 1> buffer;
-    DWORD read = 0;
-    while (sys::InternetReadFile(manifest.request.get(), buffer.data(), kReadChunkBytes, &read) &&
-           read > 0) {
-      if (!body.Append(buffer.data(), read)) break;
-    }
-    // URL handle, then root.
+  InternetHandle root = OpenInternet(kAgent);
+  if (!root) {
+    TraceText(L"FetchVersionJson: InternetOpen failed.\n");
+    return std::wstring();
   }
+  // Whatever the status, the body is searched; a failed read ends it like its end does.
+  const std::optional<BoundedBody> answer = FetchManifestBody(window, std::move(root));
+  if (!answer) {
+    TraceText(L"FetchVersionJson: InternetOpenUrl failed.\n");
+    return std::wstring();
+  }
+  const BoundedBody& body = *answer;
   if (body.too_large()) {
     TraceText(L"FetchVersionJson: Manifest larger than 1 MiB.\n");
     return std::wstring();

@@ -21,7 +21,7 @@ Configuration (JSON; relative paths are taken from the configuration file's fold
                         "ignore_ranges": false, "change_validator": false,
                         "cut_requests": K,
                         "stall_after": N, "stall_seconds": T, "stall_requests": K,
-                        "stall_before_headers": false}}}
+                        "stall_before_headers": false, "reset_requests": K}}}
 Faults:
   html404       status 404 with an HTML page (the route's body, or a stock page)
   no_length     no Content-Length; the body ends when the connection closes
@@ -53,6 +53,8 @@ the next GET would).
   stall           "stall_after": N stops sending for "stall_seconds" (default 3600) after N
                   bytes of the body ("stall_before_headers": before the status line), for the
                   first "stall_requests" GETs (default all), then goes on
+  reset           "reset_requests": K resets the connection of the first K GETs before any byte
+                  of the answer, as when the network drops before the server answers
 
 HEAD answers with GET's status and headers and no body, taking a file's length from the file
 system without reading it; GET streams the body. Every request becomes one JSON line in
@@ -146,6 +148,7 @@ class Route:
         self.stall_seconds = float(route.get("stall_seconds", DEFAULT_STALL_SECONDS))
         self.stall_requests = optional_int(route, "stall_requests")
         self.stall_before_headers = bool(route.get("stall_before_headers", False))
+        self.reset_requests = optional_int(route, "reset_requests")
         if self.chunk <= 0:
             raise ConfigError("chunk must be positive")
         if self.stall_before_headers and self.stall_after is None:
@@ -343,6 +346,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.server.stopping.wait(route.stall_seconds)
 
     def _send_body(self, route, index, length, stream, identity, send_body):
+        if send_body and route.reset_requests is not None and index < route.reset_requests:
+            self._record["reset"] = True
+            self._reset()
+            return
         fault = route.fault
         status = route.status_for(index, is_get=send_body)
         headers = []

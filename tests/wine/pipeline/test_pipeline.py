@@ -126,6 +126,15 @@ def failures(records):
     return [r["failed"] for r in records if "failed" in r]
 
 
+def stall_seconds():
+    """The tree's stall limit (PIXELHARBOUR_STALL_SECONDS), as its trace lines give it."""
+    with open(os.path.join(BUILD_DIR, "CMakeCache.txt"), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("PIXELHARBOUR_STALL_SECONDS:"):
+                return int(line.split("=", 1)[1])
+    raise AssertionError("no PIXELHARBOUR_STALL_SECONDS in the build tree")
+
+
 def download_lines(url, name, size=None):
     lines = ["DownloadThread: Dynamic URL = " + url, "DownloadThread: File name extracted: " + name]
     if size is not None:
@@ -282,16 +291,69 @@ class ManifestTest(PipelineCase):
                 self.assertEqual(requests[0]["path"], MANIFEST)
                 self.assertNotIn(FALLBACK_PATH, [r["path"] for r in requests])
 
+    def test_manifest_retry_table(self):
+        """The manifest is asked for again like the download: no connection, a stall, a reset,
+        408, 429 and 5xx get up to three more attempts after 1, 2 and 4 s; the last answer is
+        then read as ever (its body searched, the fallback when no address is found)."""
+        manifest = '{"download_url": "%s"}' % TARGET
+        parsed = "FetchVersionJson: Parsed download_url = " + TARGET
+        not_found = "FetchVersionJson: download_url key not found."
+        status_500 = "FetchVersionJson: HTTP status 500."
+        stall = "FetchVersionJson: Stalled, no data for %d seconds." % stall_seconds()
+
+        def attempt(n):
+            return "FetchVersionJson: Attempt %d of 4." % n
+
+        cases = [
+            # name, manifest route, trace up to the download's lines, manifest GETs, pauses,
+            # address used
+            ("reset once", {"body": manifest, "reset_requests": 1},
+             [attempt(2), parsed], 2, [1000], TARGET_PATH),
+            ("500 four times", {"body": "server error", "status": 500},
+             [status_500, attempt(2), status_500, attempt(3), status_500, attempt(4), status_500,
+              not_found, FALLBACK_LINE], 4, [1000, 2000, 4000], FALLBACK_PATH),
+            ("500 then 200", {"body": manifest, "status": 500, "status_requests": 1},
+             [status_500, attempt(2), parsed], 2, [1000], TARGET_PATH),
+            ("404", {"fault": "html404"}, [not_found, FALLBACK_LINE], 1, [], FALLBACK_PATH),
+            ("stalls once before answering",
+             {"body": manifest, "stall_before_headers": True, "stall_requests": 1,
+              "stall_seconds": stall_seconds() + 2},
+             [stall, attempt(2), parsed], 2, [1000], TARGET_PATH),
+        ]
+        for name, route, lines, manifest_gets, pauses, used_path in cases:
+            with self.subTest(name):
+                clear_cache()
+                routes = {MANIFEST: route, used_path: {"body_file": self.small}}
+                with self.sim(routes) as sim:
+                    trace, records = run_probe("--record-pauses", "fetch")
+                    # A stalled answer is logged once the server has ended it.
+                    deadline = time.monotonic() + 30
+                    while True:
+                        asked = [r for r in program_requests(sim) if r.get("path") == MANIFEST]
+                        if len(asked) >= manifest_gets or time.monotonic() > deadline:
+                            break
+                        time.sleep(0.1)
+                used = HOST + used_path
+                self.assertEqual(trace, lines + download_lines(used, used_path.rsplit("/", 1)[1],
+                                                               len(SMALL_BODY)))
+                self.assertEqual(len(asked), manifest_gets, asked)
+                self.assertTrue(all(r["headers"].get("User-Agent") == "VersionFetcher"
+                                    for r in asked), asked)
+                self.assertEqual([r["pause"] for r in records if "pause" in r], pauses)
+
     def test_unreachable_server_falls_back(self):
-        # Nothing listens on the port: the manifest and then the fallback both fail to open;
-        # the size query is tried three more times before the failure is posted.
+        # Nothing listens on the port: the manifest is tried four times and then the fallback
+        # fails to open; its size query too is tried three more times before the failure is
+        # posted.
         trace, records = run_probe("--record-pauses", "fetch")
-        self.assertEqual(trace, ["FetchVersionJson: InternetOpenUrl failed.", FALLBACK_LINE]
+        self.assertEqual(trace, ["FetchVersionJson: Attempt %d of 4." % n for n in (2, 3, 4)]
+                         + ["FetchVersionJson: InternetOpenUrl failed.", FALLBACK_LINE]
                          + download_lines(FALLBACK, "pixelharbour-1.2.0.1-official-setup.exe")
                          + ["DownloadThread: HEAD attempt %d of 4." % n for n in (2, 3, 4)]
                          + ["DownloadThread: HEAD request failed."])
-        self.assertEqual(records, [{"stage": 1}, {"pause": 1000}, {"pause": 2000}, {"pause": 4000},
-                                   {"failed": [1, 0], "running": False}, {"exit": 0}])
+        retries = [{"pause": 1000}, {"pause": 2000}, {"pause": 4000}]
+        self.assertEqual(records, retries + [{"stage": 1}] + retries +
+                         [{"failed": [1, 0], "running": False}, {"exit": 0}])
 
 
 class DownloadTest(PipelineCase):
