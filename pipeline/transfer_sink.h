@@ -58,7 +58,8 @@ class TransferSink final : public AttemptSink {
     m_end = AttemptEnd::kBroken;
     m_status = 0;
     m_startOver = false;
-    static_cast<void>(attempt);
+    // After a reconnect the wizard hears again when bytes flow.
+    if (attempt > 1) m_downloading = false;
   }
   void Stalled() { m_end = AttemptEnd::kStalled; }
 

@@ -134,7 +134,7 @@ Watch RunWatched(AttemptSink& sink, const std::wstring& url, AttemptRequest requ
 }
 
 void PrepareRetry(HWND window, const RetryLabel& label, int attempt) {
-  static_cast<void>(window);
+  PostStage(window, PipelineStage::kReconnecting, attempt);
   Pause(RetryPauseMs(attempt));
   TraceFormat(128, L"%s: %s %d of %d.\n", label.worker, label.attempt, attempt,
               kAttemptsPerRequest);

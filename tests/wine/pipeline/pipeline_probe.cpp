@@ -22,7 +22,8 @@
 //
 // Lines: {"progress":N} {"complete":"<path>"} {"pause":ms} {"exit":N} (fetch: StartPipeline's
 //        answer, 0 when it started the run) {"swapped":B}
-//        {"copy_writable":B} {"launched":"<path>"} {"stage":N} {"bytes":[KiB,total KiB]}
+//        {"copy_writable":B} {"launched":"<path>"} {"stage":N} {"stage":4,"attempt":N}
+//        {"bytes":[KiB,total KiB]}
 //        {"failed":[kind,status],"running":B} (running: IsPipelineRunning as the post arrives)
 #include <windows.h>
 
@@ -134,7 +135,7 @@ class RecordingStandIn : public standin::Listener {
         Line("{\"pause\":" + w + "}");
         return true;
       case WM_PIPELINE_STAGE:
-        Line("{\"stage\":" + w + "}");
+        Line("{\"stage\":" + w + (lParam != 0 ? ",\"attempt\":" + l : std::string()) + "}");
         return true;
       case WM_DOWNLOAD_BYTES:
         Line("{\"bytes\":[" + w + "," + l + "]}");

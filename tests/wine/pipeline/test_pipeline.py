@@ -339,7 +339,11 @@ class ManifestTest(PipelineCase):
                 self.assertEqual(len(asked), manifest_gets, asked)
                 self.assertTrue(all(r["headers"].get("User-Agent") == "VersionFetcher"
                                     for r in asked), asked)
-                self.assertEqual([r["pause"] for r in records if "pause" in r], pauses)
+                # Each retry's reconnect is posted as its pause begins.
+                retries = [r for r in records if "pause" in r or r.get("stage") == 4]
+                self.assertEqual(retries, [item for n, pause in enumerate(pauses, 2)
+                                           for item in ({"stage": 4, "attempt": n},
+                                                        {"pause": pause})])
 
     def test_unreachable_server_falls_back(self):
         # Nothing listens on the port: the manifest is tried four times and then the fallback
@@ -351,7 +355,9 @@ class ManifestTest(PipelineCase):
                          + download_lines(FALLBACK, "pixelharbour-1.2.0.1-official-setup.exe")
                          + ["DownloadThread: HEAD attempt %d of 4." % n for n in (2, 3, 4)]
                          + ["DownloadThread: HEAD request failed."])
-        retries = [{"pause": 1000}, {"pause": 2000}, {"pause": 4000}]
+        # Each retry: the wizard hears of the reconnect as its pause begins.
+        retries = [{"stage": 4, "attempt": 2}, {"pause": 1000}, {"stage": 4, "attempt": 3},
+                   {"pause": 2000}, {"stage": 4, "attempt": 4}, {"pause": 4000}]
         self.assertEqual(records, retries + [{"stage": 1}] + retries +
                          [{"failed": [1, 0], "running": False}, {"exit": 0}])
 
