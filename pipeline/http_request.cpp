@@ -16,6 +16,9 @@ namespace {
 constexpr DWORD kHostChars = 256;
 constexpr DWORD kUrlPathChars = 1024;
 constexpr DWORD kMaxLocationChars = 8192;
+// Every request: from the server itself, and nothing of it kept in WinINet's cache (the setup
+// is stored once, by the transfer; the manifest is read once).
+constexpr DWORD kFreshRequest = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE;
 
 // The Location header as sent, relative or not; empty when there is none or it is over-long.
 std::wstring LocationOf(HINTERNET request) {
@@ -48,7 +51,7 @@ const wchar_t* RedirectRefusal(RedirectVerdict verdict) {
 
 // One request, no redirect followed.
 AddressRequest OpenOnce(HINTERNET root, const std::wstring& url, const wchar_t* method,
-                        const std::wstring& extraHeaders, DWORD flags) {
+                        const std::wstring& extraHeaders) {
   AddressRequest opened;
   std::array<wchar_t, kHostChars> host = {};
   std::array<wchar_t, kUrlPathChars> urlPath = {};
@@ -71,7 +74,7 @@ AddressRequest OpenOnce(HINTERNET root, const std::wstring& url, const wchar_t* 
   const DWORD secure = parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0;
   opened.request.reset(sys::HttpOpenRequestW(opened.connection.get(), method, urlPath.data(),
                                              nullptr, nullptr, nullptr,
-                                             secure | flags | INTERNET_FLAG_NO_AUTO_REDIRECT, 0));
+                                             secure | kFreshRequest | INTERNET_FLAG_NO_AUTO_REDIRECT, 0));
   const wchar_t* const headers = extraHeaders.empty() ? nullptr : extraHeaders.c_str();
   if (!opened.request ||
       !sys::HttpSendRequestW(opened.request.get(), headers,
@@ -89,10 +92,10 @@ InternetHandle OpenInternet(const wchar_t* agent) {
 }
 
 AddressRequest OpenAddress(HINTERNET root, const std::wstring& url, const wchar_t* method,
-                           const std::wstring& extraHeaders, DWORD flags) {
+                           const std::wstring& extraHeaders) {
   std::vector<std::wstring> visited{url};
   for (;;) {
-    AddressRequest opened = OpenOnce(root, visited.back(), method, extraHeaders, flags);
+    AddressRequest opened = OpenOnce(root, visited.back(), method, extraHeaders);
     if (opened.failure != AddressRequest::Failure::kNone) return opened;
     const DWORD status = QueryStatus(opened.request.get());
     if (!IsRedirectStatus(status)) return opened;

@@ -26,13 +26,14 @@ struct AddressRequest {
 };
 
 // The address split into host and path, a connection to the host on the address's own port,
-// the request sent with `method`, `extraHeaders` (none when empty) and `flags`; https gets TLS
+// the request sent with `method` and `extraHeaders` (none when empty), always fetched from the
+// server and never written to WinINet's cache; https gets TLS
 // with the platform's normal certificate validation, nothing relaxed. Redirects are followed
 // here, never by WinINet (whose rules differ between systems): at most kMaxRedirects, no loop,
 // never from https to http; a redirect that is not followed ends the request with kRedirect
 // and a trace line.
 AddressRequest OpenAddress(HINTERNET root, const std::wstring& url, const wchar_t* method,
-                           const std::wstring& extraHeaders, DWORD flags);
+                           const std::wstring& extraHeaders);
 
 // The answer's status; 0 when it cannot be read.
 unsigned QueryStatus(HINTERNET request);

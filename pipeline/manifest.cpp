@@ -65,7 +65,6 @@ std::optional<BoundedBody> FetchManifestBody(HWND window, InternetHandle root) {
     ManifestSink sink;
     AttemptRequest request;
     request.agent = kAgent;
-    request.flags = INTERNET_FLAG_RELOAD;
     request.readBody = true;
     request.readBytes = kReadChunkBytes;
     if (RunWatched(sink, ManifestAddress(), std::move(request), std::move(root)) ==

@@ -30,8 +30,6 @@ constexpr std::uint32_t kReusePaceMs = 30;
 constexpr wchar_t kAgent[] = L"DuiLib Download";
 constexpr RetryLabel kHeadRetry{L"DownloadThread", L"HEAD attempt"};
 constexpr RetryLabel kGetRetry{L"DownloadThread", L"Attempt"};
-// Nothing goes into WinINet's own cache: the file is stored once, here.
-constexpr DWORD kFreshRequest = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE;
 
 // Failures that the worker's own safety adds.
 constexpr wchar_t kCacheRedirected[] = L"DownloadThread: Cache folder is redirected.\n";
@@ -214,8 +212,9 @@ void RunTransferAttempts(HWND window, TransferSink& sink, const std::wstring& ur
     AttemptRequest request;
     request.agent = kAgent;
     request.headers = ResumeHeaders(offset, offset > 0 ? sink.validator() : std::wstring());
-    request.flags = kFreshRequest;
     request.readBody = true;
+    // Large reads: the floor is the wire's, not the calls'.
+    request.readBytes = kLargestRead;
     if (RunWatched(sink, url, std::move(request)) == Watch::kStalled) {
       sink.Stalled();
       TraceStall(kGetRetry);

@@ -1,11 +1,20 @@
 #include "pipeline/transfer_sink.h"
 
+#include <algorithm>
+
 #include "common/trace.h"
 #include "pipeline/hand_off.h"
 #include "pipeline/http_request.h"
 #include "pipeline/messages.h"
 
 namespace ph {
+
+namespace {
+
+// The wizard hears of the bytes as if they came in reads of this size.
+constexpr DWORD kPieceBytes = 4096;
+
+}  // namespace
 
 bool IsTransient(AttemptEnd end) {
   switch (end) {
@@ -26,7 +35,7 @@ void TransferSink::ResumeFrom(CheckedFile file, std::uint64_t offset,
   m_copy = LaunchCopy::Create(m_fileName);
   m_hash.emplace();
   LARGE_INTEGER end = {};
-  if (!m_copy || !m_copy->CopyFrom(m_file.file.get(), *m_hash) ||
+  if (!m_copy || !m_copy->CopyFrom(m_file.file.get(), m_hash->BeforeFirstBlock()) ||
       !SetFilePointerEx(m_file.file.get(), end, nullptr, FILE_END)) {
     DeleteThrough(m_file.file.get());
     m_file = CheckedFile();
@@ -76,33 +85,62 @@ bool TransferSink::Answered(const AddressRequest& opened) {
 
 bool TransferSink::Received(const char* data, DWORD size) {
   if (size == 0) {
+    PostLastPiece();
     m_end = m_total != 0 && m_received < m_total ? AttemptEnd::kBroken : AttemptEnd::kComplete;
     return false;
   }
-  if (ExceedsAnnouncedSize(m_received, size, m_remoteSize)) {
-    m_end = AttemptEnd::kOversize;
-    return false;
+  // Taken piece by piece of the attempt's 4096: a piece that would go past the announced size
+  // ends the attempt before it is written.
+  DWORD taken = 0;
+  while (taken < size) {
+    const DWORD piece = static_cast<DWORD>(
+        std::min<std::uint64_t>(kPieceBytes - (m_attemptBytes + taken) % kPieceBytes, size - taken));
+    if (ExceedsAnnouncedSize(m_received + taken, piece, m_remoteSize)) break;
+    taken += piece;
   }
   DWORD written = 0;
-  if (!WriteFile(m_file.file.get(), data, size, &written, nullptr) || written != size ||
-      !m_copy->Append(data, size)) {
+  if (taken > 0 && (!WriteFile(m_file.file.get(), data, taken, &written, nullptr) ||
+                    written != taken || !m_copy->Append(data, taken))) {
     m_writeError = GetLastError();
     m_end = AttemptEnd::kWriteFailed;
     return false;
   }
-  m_hash->Update(data, size);  // a failed hash costs only the record
-  m_received += size;
+  if (taken > 0) m_hash->Add(data, taken);  // a failed hash costs only the record
+  m_received += taken;
+  PostPieces(taken);
+  if (taken < size) {
+    m_end = AttemptEnd::kOversize;
+    return false;
+  }
+  return true;
+}
+
+void TransferSink::PostPieces(DWORD taken) {
+  const std::uint64_t before = m_attemptBytes;
+  m_attemptBytes += taken;
+  for (std::uint64_t end = (before / kPieceBytes + 1) * kPieceBytes; end <= m_attemptBytes;
+       end += kPieceBytes) {
+    PostReceived(m_received - (m_attemptBytes - end));
+  }
+}
+
+void TransferSink::PostLastPiece() {
+  if (m_attemptBytes % kPieceBytes == 0) return;
+  PostReceived(m_received);
+  m_attemptBytes += kPieceBytes - m_attemptBytes % kPieceBytes;
+}
+
+void TransferSink::PostReceived(std::uint64_t received) {
   if (!m_downloading) {
     m_downloading = true;
     PostStage(m_window, PipelineStage::kDownloading);
   }
-  PostProgress(m_window, DownloadPercent(m_received, m_remoteSize));
+  PostProgress(m_window, DownloadPercent(received, m_remoteSize));
   const ULONGLONG now = GetTickCount64();
   if (BytesPostDue(now, m_lastBytesPost)) {
     m_lastBytesPost = now;
-    PostBytes(m_window, m_received, m_total);
+    PostBytes(m_window, received, m_total);
   }
-  return true;
 }
 
 // A whole file arrives: the cache file and the launch copy are made (at the first answer taken,

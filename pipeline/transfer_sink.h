@@ -1,5 +1,8 @@
 // The transfer's sink: the cache file and the launch copy beside it as the attempts fill them,
 // block by block, hashed as they pass; the answer of each attempt judged, and how it ended.
+// Blocks of up to 64 KiB are written as they come; the wizard hears of them as if they had been
+// read 4096 bytes at a time (one progress post per 4096 bytes of the attempt, and one for the
+// rest at its end).
 #pragma once
 
 #include <windows.h>
@@ -11,6 +14,7 @@
 
 #include "pipeline/cache_folder.h"
 #include "pipeline/launch_copy.h"
+#include "pipeline/passing_hash.h"
 #include "pipeline/transfer_rules.h"
 #include "pipeline/trust.h"
 #include "pipeline/watched_attempt.h"
@@ -58,6 +62,7 @@ class TransferSink final : public AttemptSink {
     m_end = AttemptEnd::kBroken;
     m_status = 0;
     m_startOver = false;
+    m_attemptBytes = 0;
     // After a reconnect the wizard hears again when bytes flow.
     if (attempt > 1) m_downloading = false;
   }
@@ -65,7 +70,10 @@ class TransferSink final : public AttemptSink {
 
   bool Answered(const AddressRequest& opened) override;
   bool Received(const char* data, DWORD size) override;
-  void ReadFailed() override { m_end = AttemptEnd::kBroken; }
+  void ReadFailed() override {
+    PostLastPiece();
+    m_end = AttemptEnd::kBroken;
+  }
 
   // Between attempts, on the worker's thread.
   const std::wstring& validator() const { return m_validator; }
@@ -92,6 +100,11 @@ class TransferSink final : public AttemptSink {
 
  private:
   bool StartFile(HINTERNET request);
+  // The posts for `taken` bytes just received: one for each 4096 of the attempt they complete.
+  void PostPieces(DWORD taken);
+  // The post for bytes of the attempt that complete no 4096, at its end.
+  void PostLastPiece();
+  void PostReceived(std::uint64_t received);
 
   HWND m_window;
   const CacheFolder& m_cache;
@@ -100,7 +113,7 @@ class TransferSink final : public AttemptSink {
   DWORD m_remoteSize;
   CheckedFile m_file;
   std::unique_ptr<LaunchCopy> m_copy;
-  std::optional<Sha256Hasher> m_hash;  // fresh whenever the file starts again
+  std::optional<PassingHash> m_hash;  // fresh whenever the file starts again
   std::uint64_t m_received = 0;
   std::uint64_t m_total = 0;
   std::wstring m_validator;
@@ -110,6 +123,7 @@ class TransferSink final : public AttemptSink {
   bool m_noLaunchFolder = false;
   std::optional<std::uint64_t> m_lastBytesPost;
   std::uint64_t m_asked = 0;
+  std::uint64_t m_attemptBytes = 0;  // received in this attempt
   AttemptEnd m_end = AttemptEnd::kBroken;
   unsigned m_status = 0;
   DWORD m_writeError = 0;

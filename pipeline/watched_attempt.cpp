@@ -14,8 +14,8 @@ namespace ph {
 
 namespace {
 
-constexpr DWORD kBlockBytes = 4096;
 constexpr DWORD kStallLimitMs = settings::kStallSeconds * 1000;
+constexpr DWORD kSmallRead = 4096;
 
 // Shared by the worker and the attempt's thread; freed by whichever lets go of it last.
 struct AttemptLink {
@@ -57,25 +57,36 @@ void SetTimeOuts(HINTERNET root) {
   }
 }
 
+// What the next read asks for. A read waits until it has all it asks for, so a large one takes
+// only what has arrived: bytes that came before a stall are never held back in an unfinished read.
+DWORD ArrivedUpTo(HINTERNET request, DWORD largest) {
+  DWORD arrived = 0;
+  if (largest > kSmallRead && sys::InternetQueryDataAvailable(request, &arrived, 0, 0) &&
+      arrived > 0) {
+    return std::min(arrived, largest);
+  }
+  return largest;
+}
+
 void RunAttempt(AttemptLink& link) {
   if (!link.root) link.root = OpenInternet(link.request.agent);
   AddressRequest opened;
   if (link.root) {
     SetTimeOuts(link.root.get());
-    opened = OpenAddress(link.root.get(), link.url, link.request.method, link.request.headers,
-                         link.request.flags);
+    opened = OpenAddress(link.root.get(), link.url, link.request.method, link.request.headers);
   } else {
     opened.failure = AddressRequest::Failure::kConnect;
   }
   if (!EnterWorker(link)) return;
   bool more = link.sink->Answered(opened) && link.request.readBody;
   LeaveWorker(link);
-  std::array<char, kBlockBytes> block;
+  std::array<char, kLargestRead> block;
+  const DWORD largest = std::min(link.request.readBytes, kLargestRead);
   while (more) {
     DWORD read = 0;
     const bool readOk =
         sys::InternetReadFile(opened.request.get(), block.data(),
-                              std::min(link.request.readBytes, kBlockBytes), &read) != FALSE;
+                              ArrivedUpTo(opened.request.get(), largest), &read) != FALSE;
     if (!EnterWorker(link)) return;
     if (readOk) {
       more = link.sink->Received(block.data(), read);

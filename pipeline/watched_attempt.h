@@ -36,10 +36,12 @@ struct AttemptRequest {
   const wchar_t* agent = nullptr;  // for the attempt's own root handle
   const wchar_t* method = L"GET";
   std::wstring headers;
-  DWORD flags = 0;
   bool readBody = false;
-  DWORD readBytes = 4096;  // asked of each read of the body, at most 4096
+  DWORD readBytes = 4096;  // asked of each read of the body, at most kLargestRead
 };
+
+// The largest read of a body; its buffer is on the attempt's thread.
+inline constexpr DWORD kLargestRead = 65536;
 
 enum class Watch { kEnded, kStalled };
 

@@ -75,6 +75,20 @@ def clear_cache():
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
 
 
+def inet_cache_files():
+    """What WinINet keeps in its cache for the prefix's user: the program asks it to keep nothing."""
+    return [os.path.join(root, name)
+            for folder in glob.glob(os.path.join(prefix(), "drive_c", "users", "*", "AppData",
+                                                 "Local", "Microsoft", "Windows", "INetCache"))
+            for root, _, names in os.walk(folder) for name in names
+            if os.path.getsize(os.path.join(root, name)) > 0]
+
+
+def clear_inet_cache():
+    for path in inet_cache_files():
+        os.unlink(path)
+
+
 def roaming_dir():
     found = glob.glob(os.path.join(prefix(), "drive_c", "users", "*", "AppData", "Roaming"))
     found = [f for f in found if "Public" not in f]
@@ -216,6 +230,7 @@ class ManifestTest(PipelineCase):
         routes = {MANIFEST: manifest_route,
                   used_path.split("?")[0]: {"body_file": self.small},
                   FALLBACK_PATH: {"body_file": self.small}}
+        clear_inet_cache()
         with self.sim(routes) as sim:
             trace, records = run_probe("fetch")
             requests = sim
@@ -229,6 +244,8 @@ class ManifestTest(PipelineCase):
         self.assertEqual(progress(records)[-1], 50)
         self.assertEqual(completions(records), [])
         self.assertFalse(os.path.exists(self.cached(used_path.rsplit("/", 1)[1])))
+        # The manifest, the size query and the transfer: nothing of them in WinINet's cache.
+        self.assertEqual(inet_cache_files(), [])
 
     def test_manifest_table(self):
         key = '"download_url":'
