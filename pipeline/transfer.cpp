@@ -128,9 +128,9 @@ bool VerifyAndHandOver(HWND window, std::unique_ptr<LaunchCopy> copy, HANDLE cac
 
 // What the cache holds for this address when the transfer begins.
 struct EarlierFile {
-  enum class Use { kNone, kReused, kResume, kGiveUp };
+  enum class Use { kNone, kReused, kResume, kEndsTheRun };
   Use use = Use::kNone;
-  WorkerEnd end;             // kReused, kGiveUp
+  WorkerEnd end;             // kReused, kEndsTheRun
   CheckedFile file;          // kResume: held for writing, nobody else can open it
   std::uint64_t offset = 0;  // kResume: the bytes in it
   PartialDownload record;    // kResume
@@ -148,7 +148,7 @@ EarlierFile LookAtEarlierFile(HWND window, const CacheFolder& cache, const std::
   // Writers shut out from here on: what is hashed is what is copied, what is resumed is ours.
   CheckedFile file = cache.Open(fileName, GENERIC_READ | GENERIC_WRITE | DELETE, 0);
   if (file.placement == Placement::kRedirected) {
-    earlier.use = EarlierFile::Use::kGiveUp;
+    earlier.use = EarlierFile::Use::kEndsTheRun;
     earlier.end = TracedFailure(kCacheRedirected, PipelineFailure::kCacheUnusable);
     return earlier;
   }
@@ -176,7 +176,7 @@ EarlierFile LookAtEarlierFile(HWND window, const CacheFolder& cache, const std::
   }
   std::unique_ptr<LaunchCopy> copy = LaunchCopy::Create(fileName);
   if (!copy) {
-    earlier.use = EarlierFile::Use::kGiveUp;
+    earlier.use = EarlierFile::Use::kEndsTheRun;
     earlier.end = TracedFailure(kNoLaunchFolder, PipelineFailure::kBroken);
     return earlier;
   }
@@ -362,7 +362,7 @@ WorkerEnd Download(HWND window, const std::wstring& url,
       LookAtEarlierFile(window, cache, fileName, url, expectedDigest, remoteSize);
   switch (earlier.use) {
     case EarlierFile::Use::kReused:
-    case EarlierFile::Use::kGiveUp:
+    case EarlierFile::Use::kEndsTheRun:
       return earlier.end;
     case EarlierFile::Use::kResume:
     case EarlierFile::Use::kNone:
