@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "common/decimal_text.h"
-#include "pipeline/transfer_rules.h"
+#include "pipeline/request_rules.h"
 
 namespace ph {
 
@@ -306,11 +306,11 @@ std::optional<std::wstring> InstallingStatus::OnStage(std::uint32_t stage, std::
       m_attempt = 0;
       return std::wstring(kVerifyingText);
     case PipelineStage::kReconnecting:
-      if (attempt < 2 || attempt > static_cast<std::uint32_t>(kTransferAttempts)) break;
+      if (attempt < 2 || attempt > static_cast<std::uint32_t>(kAttemptsPerRequest)) break;
       m_downloading = false;
       m_waiting = false;
       m_attempt = attempt;
-      return ReconnectingText(attempt, static_cast<std::uint32_t>(kTransferAttempts),
+      return ReconnectingText(attempt, static_cast<std::uint32_t>(kAttemptsPerRequest),
                               m_receivedKiB, m_totalKiB);
   }
   return std::nullopt;

@@ -26,6 +26,7 @@
 #include "location/install_path_rules.h"
 #include "pipeline/hand_off.h"
 #include "pipeline/hand_off_rules.h"
+#include "pipeline/launch_copy.h"
 #include "pipeline/manifest.h"
 #include "pipeline/messages.h"
 
@@ -309,7 +310,7 @@ void CMainWnd::KeepCloseIconOnScreen() {
 // ---- options page ----
 
 void CMainWnd::OpenAgreementPage() {
-  const std::wstring address = std::wstring(L"https://") + settings::kServer + kAgreementPath;
+  const std::wstring address = std::wstring(settings::kServerAddress) + kAgreementPath;
   OpenUnelevated(L"open", address);
 }
 
@@ -425,7 +426,7 @@ void CMainWnd::FocusOnFailure() {
 }
 
 void CMainWnd::OpenOfficialSite() {
-  OpenUnelevated(L"open", std::wstring(L"https://") + settings::kServer + L"/");
+  OpenUnelevated(L"open", std::wstring(settings::kServerAddress) + L"/");
 }
 
 void CMainWnd::ShowFailureOnTaskbar() {

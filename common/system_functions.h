@@ -43,8 +43,8 @@ constexpr LONG kStatusProcedureNotFound = static_cast<LONG>(0xC000007AL);
   X(MappedSystemLibrary, L"kernel32.dll", ClosePrivateNamespace, FALSE)                        \
   X(LoadSystemLibrary, L"shcore.dll", GetDpiForMonitor, HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)) \
   X(LoadSystemLibrary, L"wininet.dll", InternetOpenW, nullptr)                                 \
-  X(LoadSystemLibrary, L"wininet.dll", InternetOpenUrlW, nullptr)                              \
   X(LoadSystemLibrary, L"wininet.dll", InternetReadFile, FALSE)                                \
+  X(LoadSystemLibrary, L"wininet.dll", InternetQueryDataAvailable, FALSE)                      \
   X(LoadSystemLibrary, L"wininet.dll", InternetCloseHandle, FALSE)                             \
   X(LoadSystemLibrary, L"wininet.dll", InternetCrackUrlW, FALSE)                               \
   X(LoadSystemLibrary, L"wininet.dll", InternetSetOptionW, FALSE)                              \

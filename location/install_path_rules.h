@@ -7,10 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "common/build_settings.h"
+
 namespace ph {
 
 // Where an earlier installation left its folder (HKEY_CURRENT_USER, read only).
-inline constexpr wchar_t kInstallDirKey[] = L"Software\\Northquarry\\Pixelharbour";
+inline constexpr auto& kInstallDirKey = settings::kVendorKey;
 inline constexpr wchar_t kInstallDirValue[] = L"InstallDir";
 // The value's buffer: 520 bytes of wide characters.
 inline constexpr std::size_t kInstallDirBufferChars = 260;

@@ -1,6 +1,6 @@
 #include "pipeline/cache_folder.h"
 
-#include "pipeline/transfer_rules.h"
+#include "pipeline/path_rules.h"
 
 namespace ph {
 

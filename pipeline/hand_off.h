@@ -35,8 +35,8 @@ std::unique_ptr<LaunchPayload> ClaimPayload(LPARAM lParam);
 // Progress may be dropped when the wizard's queue is full; the next block posts again.
 void PostProgress(HWND window, int percent);
 
-// The stage the worker has reached.
-void PostStage(HWND window, PipelineStage stage);
+// The stage the worker has reached; `attempt` only with kReconnecting.
+void PostStage(HWND window, PipelineStage stage, int attempt = 0);
 
 // The bytes received so far and the total announced (0: none), as KiB. May be dropped like
 // progress; the worker posts again soon.
@@ -60,16 +60,5 @@ struct StartedSetup {
 // and still holds shut against writers) with these parameters (BuildFullSetupParameters),
 // without further checks.
 StartedSetup StartFullSetup(const std::wstring& verifiedPath, const std::wstring& parameters);
-
-// Starts the handed-over launch copy and lets nothing of it stay behind: a copy the system does
-// not start is removed with its folder at once; the folder of one that starts goes when its
-// process has ended (a thread waits for it), or at the next run. False when it did not start.
-bool LaunchVerifiedCopy(std::unique_ptr<LaunchPayload> payload, const std::wstring& parameters);
-
-// The full setup this process started has finished installing: the cached copy it came from and
-// the record of it are removed (on a thread of their own; the user's folder may be slow). Does
-// nothing before a full setup has been started, so a finish posted early by anyone else cannot
-// take a download that is under way.
-void RemoveCachedSetupAfterInstall();
 
 }  // namespace ph

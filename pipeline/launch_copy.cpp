@@ -4,9 +4,11 @@
 #include <sddl.h>
 
 #include <array>
+#include <atomic>
 
 #include "pipeline/cache_folder.h"
-#include "pipeline/transfer_rules.h"
+#include "pipeline/file_name_rules.h"
+#include "pipeline/path_rules.h"
 #include "pipeline/trust.h"
 
 namespace ph {
@@ -113,6 +115,54 @@ bool RemoveNow(const std::wstring& folder, const std::wstring& expectedFinal) {
   return DeleteThrough(held.get());
 }
 
+// Set once this process has started a full setup.
+std::atomic<bool> g_setupStarted{false};
+
+std::wstring FolderOf(const std::wstring& path) {
+  const std::size_t separator = path.find_last_of(L'\\');
+  return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+}
+
+struct EndWatch {
+  KernelHandle process;
+  std::wstring folder;
+};
+
+DWORD WINAPI RemoveFolderWhenEnded(LPVOID parameter) {
+  const std::unique_ptr<EndWatch> watch(static_cast<EndWatch*>(parameter));
+  WaitForSingleObject(watch->process.get(), INFINITE);
+  RemoveAdminOnlyFolder(watch->folder);
+  return 0;
+}
+
+DWORD WINAPI RemoveCachedSetup(LPVOID) {
+  const std::optional<VerifiedDownload> record = ReadVerifiedDownload();
+  ForgetVerifiedDownload();
+  ForgetPartialDownload();
+  if (!record) return 0;
+  std::array<wchar_t, MAX_PATH> appData = {};
+  if (FAILED(sys::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT,
+                                   appData.data()))) {
+    return 0;
+  }
+  appData.back() = L'\0';
+  const CacheFolder cache = CacheFolder::Prepare(appData.data());
+  if (cache.state() != CacheFolder::State::kReady) return 0;
+  const std::wstring name = FileNameFromAddress(record->address);
+  if (!IsPlainFileName(name)) return 0;
+  const CheckedFile cached = cache.Open(name, DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE);
+  if (cached.placement == Placement::kInside) DeleteThrough(cached.file.get());
+  return 0;
+}
+
+// A thread that is never waited for: its handle is closed once it is started. False when it
+// could not be started (the context is freed then).
+template <typename Context>
+bool StartDetached(LPTHREAD_START_ROUTINE routine, std::unique_ptr<Context> context) {
+  const KernelHandle thread(CreateThread(nullptr, 0, routine, context.get(), 0, nullptr));
+  if (thread) context.release();
+  return static_cast<bool>(thread);
+}
 }  // namespace
 
 std::wstring LaunchFolderBase() { return SystemTempFolder(); }
@@ -270,6 +320,31 @@ std::unique_ptr<LaunchPayload> LaunchCopy::HandOver() {
   RemoveAdminOnlyFolderAtRestart(m_folder, m_path);
   m_folder.clear();
   return payload;
+}
+
+bool LaunchVerifiedCopy(std::unique_ptr<LaunchPayload> payload, const std::wstring& parameters) {
+  StartedSetup setup = StartFullSetup(payload->path, parameters);
+  const std::wstring folder = FolderOf(payload->path);
+  if (!setup.started) {
+    DeleteThrough(payload->copy.get());
+    payload.reset();  // the copy goes as its handle closes
+    RemoveAdminOnlyFolder(folder);
+    return false;
+  }
+  g_setupStarted = true;
+  payload.reset();
+  if (setup.process) {
+    auto watch = std::make_unique<EndWatch>();
+    watch->process = std::move(setup.process);
+    watch->folder = folder;
+    StartDetached(RemoveFolderWhenEnded, std::move(watch));
+  }
+  return true;
+}
+
+void RemoveCachedSetupAfterInstall() {
+  if (!g_setupStarted.exchange(false)) return;
+  const KernelHandle thread(CreateThread(nullptr, 0, RemoveCachedSetup, nullptr, 0, nullptr));
 }
 
 }  // namespace ph

@@ -52,6 +52,17 @@ void RemoveAdminOnlyFolder(const std::wstring& folder);
 // runs from there, so neither can go while it runs.
 void RemoveAdminOnlyFolderAtRestart(const std::wstring& folder, const std::wstring& file);
 
+// Starts the handed-over launch copy and lets nothing of it stay behind: a copy the system does
+// not start is removed with its folder at once; the folder of one that starts goes when its
+// process has ended (a thread waits for it), or at the next run. False when it did not start.
+bool LaunchVerifiedCopy(std::unique_ptr<LaunchPayload> payload, const std::wstring& parameters);
+
+// The full setup this process started has finished installing: the cached copy it came from and
+// the record of it are removed (on a thread of their own; the user's folder may be slow). Does
+// nothing before a full setup has been started, so a finish posted early by anyone else cannot
+// take a download that is under way.
+void RemoveCachedSetupAfterInstall();
+
 class LaunchCopy {
  public:
   // Clears away the unused folders of earlier runs, then makes a new administrators-only

@@ -1,68 +1,112 @@
 #include "pipeline/manifest.h"
 
-#include <array>
-#include <atomic>
 #include <memory>
+#include <optional>
 
 #include "common/system_functions.h"
 #include "common/system_handles.h"
 #include "common/system_library.h"
 #include "common/trace.h"
-#include "pipeline/hand_off.h"
+#include "pipeline/http_request.h"
 #include "pipeline/manifest_rules.h"
 #include "pipeline/messages.h"
+#include "pipeline/run_state.h"
 #include "pipeline/transfer.h"
+#include "pipeline/watched_attempt.h"
 
 namespace ph {
 
 namespace {
 
-constexpr DWORD kReadBufferBytes = 4096;
-constexpr DWORD kReadChunkBytes = kReadBufferBytes - 1;
+// Reads of at most 4095 bytes into a buffer of 4096.
+constexpr DWORD kReadChunkBytes = 4095;
 constexpr std::size_t kParsedLineChars = 512;
+// The agent the vendor's server log tells the manifest by (the download's is another).
+constexpr wchar_t kAgent[] = L"VersionFetcher";
+constexpr RetryLabel kManifestRetry{L"FetchVersionJson", L"Attempt"};
 
-// Set by StartPipeline on the UI thread, cleared by the run's last worker.
-std::atomic<bool> g_pipelineRunning{false};
+// One attempt's answer: whatever the status, its body is kept (up to kMaxManifestBytes).
+class ManifestSink final : public AttemptSink {
+ public:
+  bool Answered(const AddressRequest& opened) override {
+    m_failure = opened.failure;
+    if (opened.failure != AddressRequest::Failure::kNone) return false;
+    m_status = QueryStatus(opened.request.get());
+    return true;
+  }
+  bool Received(const char* data, DWORD size) override {
+    return size > 0 && m_body.Append(data, size);
+  }
+  void ReadFailed() override { m_broken = true; }
+
+  // A fault that the next attempt may not meet: no connection, a reset, 408, 429, 5xx.
+  bool MayPass() const {
+    return m_failure == AddressRequest::Failure::kConnect ||
+           m_failure == AddressRequest::Failure::kRequest || m_broken ||
+           (m_failure == AddressRequest::Failure::kNone && IsRetryStatus(m_status));
+  }
+  bool answered() const { return m_failure == AddressRequest::Failure::kNone; }
+  unsigned status() const { return m_status; }
+  const BoundedBody& body() const { return m_body; }
+
+ private:
+  AddressRequest::Failure m_failure = AddressRequest::Failure::kConnect;
+  unsigned m_status = 0;
+  bool m_broken = false;
+  BoundedBody m_body;
+};
+
+// The manifest's body, asked for like the download: an attempt that meets a fault that may pass
+// (or stalls) is followed by up to three more. The last answer counts, whatever its status;
+// none (no connection, or a stall) when there is none.
+std::optional<BoundedBody> FetchManifestBody(HWND window, InternetHandle root) {
+  std::optional<BoundedBody> body;
+  TryWhileTransient(window, kManifestRetry, [&](int) {
+    ManifestSink sink;
+    AttemptRequest request;
+    request.agent = kAgent;
+    request.readBody = true;
+    request.readBytes = kReadChunkBytes;
+    if (RunWatched(sink, ManifestAddress(), std::move(request), std::move(root)) ==
+        Watch::kStalled) {
+      TraceStall(kManifestRetry);
+      body.reset();
+      return true;
+    }
+    if (sink.answered() && IsRetryStatus(sink.status())) {
+      TraceFormat(64, L"FetchVersionJson: HTTP status %u.\n", sink.status());
+    }
+    body.reset();
+    if (sink.answered()) body = sink.body();
+    return sink.MayPass();
+  });
+  return body;
+}
 
 }  // namespace
 
 bool StartPipeline(HWND wizard) {
-  g_pipelineRunning = true;
+  BeginPipelineRun();
   // The worker is never waited for: its handle is closed once it is started.
   const KernelHandle thread(CreateThread(nullptr, 0, FetchJsonThread, wizard, 0, nullptr));
-  if (!thread) EndPipelineRun();
+  if (!thread) EndPipelineRun(wizard, WorkerEnd{});
   return static_cast<bool>(thread);
 }
 
-bool IsPipelineRunning() { return g_pipelineRunning; }
-
-void EndPipelineRun() { g_pipelineRunning = false; }
-
-std::wstring FetchVersionJson(DigestReading& digest) {
+std::wstring FetchVersionJson(HWND window, DigestReading& digest) {
   digest = DigestReading();
-  BoundedBody body;
-  {
-    InternetHandle root(sys::InternetOpenW(L"VersionFetcher", INTERNET_OPEN_TYPE_PRECONFIG,
-                                           nullptr, nullptr, 0));
-    if (!root) {
-      TraceText(L"FetchVersionJson: InternetOpen failed.\n");
-      return std::wstring();
-    }
-    const AddressRequest manifest =
-        OpenAddress(root.get(), ManifestAddress(), L"GET", std::wstring(), INTERNET_FLAG_RELOAD);
-    if (manifest.failure != AddressRequest::Failure::kNone) {
-      TraceText(L"FetchVersionJson: InternetOpenUrl failed.\n");
-      return std::wstring();
-    }
-    // Whatever the status, the body is searched; a failed read ends it like its end does.
-    std::array<char, kReadBufferBytes> buffer;
-    DWORD read = 0;
-    while (sys::InternetReadFile(manifest.request.get(), buffer.data(), kReadChunkBytes, &read) &&
-           read > 0) {
-      if (!body.Append(buffer.data(), read)) break;
-    }
-    // URL handle, then root.
+  InternetHandle root = OpenInternet(kAgent);
+  if (!root) {
+    TraceText(L"FetchVersionJson: InternetOpen failed.\n");
+    return std::wstring();
   }
+  // Whatever the status, the body is searched; a failed read ends it like its end does.
+  const std::optional<BoundedBody> answer = FetchManifestBody(window, std::move(root));
+  if (!answer) {
+    TraceText(L"FetchVersionJson: InternetOpenUrl failed.\n");
+    return std::wstring();
+  }
+  const BoundedBody& body = *answer;
   if (body.too_large()) {
     TraceText(L"FetchVersionJson: Manifest larger than 1 MiB.\n");
     return std::wstring();
@@ -97,14 +141,14 @@ DWORD WINAPI FetchJsonThread(LPVOID parameter) {
   const HWND window = static_cast<HWND>(parameter);
   if (!window) {
     TraceText(L"FetchJsonThread: Invalid parameter.\n");
-    EndPipelineRun();
-    return 1;
+    EndPipelineRun(nullptr, WorkerEnd{});
+    return 0;
   }
   // Before the first connection, on the worker: nothing TLS or the check needs is then ever
   // looked for beside the program.
   LoadNetworkLibraries();
   DigestReading digest;
-  std::wstring address = FetchVersionJson(digest);
+  std::wstring address = FetchVersionJson(window, digest);
   if (address.empty()) {
     TraceText(L"FetchJsonThread: Failed to fetch download URL, using fallback.\n");
     address = FallbackDownloadAddress();
@@ -112,8 +156,7 @@ DWORD WINAPI FetchJsonThread(LPVOID parameter) {
   } else if (digest.member == DigestMember::kMalformed) {
     // The vendor meant to name the one setup to accept: nothing is started unchecked.
     TraceText(L"FetchJsonThread: The manifest's sha256 is malformed, giving up.\n");
-    EndPipelineRun();
-    PostFailure(window, PipelineFailure::kUntrusted, 0);
+    EndPipelineRun(window, FailedWith(PipelineFailure::kUntrusted));
     return 0;
   }
   auto request = std::make_unique<DownloadRequest>();
@@ -124,8 +167,7 @@ DWORD WINAPI FetchJsonThread(LPVOID parameter) {
   const KernelHandle thread(CreateThread(nullptr, 0, DownloadThread, request.get(), 0, nullptr));
   if (!thread) {
     TraceText(L"FetchJsonThread: Failed to create DownloadThread.\n");
-    EndPipelineRun();
-    PostFailure(window, PipelineFailure::kBroken, 0);
+    EndPipelineRun(window, FailedWith(PipelineFailure::kBroken));
     return 0;  // the record is freed here
   }
   request.release();  // DownloadThread owns it now, and the end of the run

@@ -13,32 +13,17 @@ namespace {
 
 constexpr std::string_view kKey = "\"download_url\":";
 
-wchar_t ToUpperAscii(wchar_t c) { return c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c; }
+// The digest and the address bytes are both written in hex, in the case given.
+constexpr wchar_t kLowerCase = L'a';
+constexpr wchar_t kUpperCase = L'A';
 
-bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](wchar_t x, wchar_t y) { return ToUpperAscii(x) == ToUpperAscii(y); });
+wchar_t HexDigit(unsigned value, wchar_t letters) {
+  return static_cast<wchar_t>(value < 10 ? L'0' + value : letters + (value - 10));
 }
 
-// Windows takes a device name for the part before the first dot, blanks before the dot dropped.
-bool IsDeviceName(std::wstring_view name) {
-  std::wstring_view stem = name.substr(0, std::min(name.find(L'.'), name.size()));
-  while (!stem.empty() && stem.back() == L' ') stem.remove_suffix(1);
-  for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL"}) {
-    if (EqualsIgnoringCase(stem, device)) return true;
-  }
-  if (stem.size() != 4) return false;
-  const bool port = EqualsIgnoringCase(stem.substr(0, 3), L"COM") ||
-                    EqualsIgnoringCase(stem.substr(0, 3), L"LPT");
-  const wchar_t digit = stem[3];
-  // Windows counts the superscript digits ¹ ² ³ as digits here.
-  return port && ((digit >= L'1' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' ||
-                  digit == L'\u00B3');
-}
-
-bool IsReservedCharacter(wchar_t c) {
-  return c < 0x20 || std::wstring_view(L"<>:\"/\\|?*").find(c) != std::wstring_view::npos;
+void AppendHex(std::wstring& text, std::uint8_t byte, wchar_t letters) {
+  text.push_back(HexDigit(byte >> 4, letters));
+  text.push_back(HexDigit(byte & 0x0F, letters));
 }
 
 int HexValue(char c) {
@@ -51,11 +36,11 @@ int HexValue(char c) {
 }  // namespace
 
 std::wstring ManifestAddress() {
-  return std::wstring(L"https://") + settings::kServer + L"/pixelharbour_version.json";
+  return std::wstring(settings::kServerAddress) + L"/pixelharbour_version.json";
 }
 
 std::wstring FallbackDownloadAddress() {
-  return std::wstring(L"https://") + settings::kServer +
+  return std::wstring(settings::kServerAddress) +
          L"/installer/pixelharbour-1.2.0.1-official-setup.exe";
 }
 
@@ -84,7 +69,6 @@ ManifestReading ReadDownloadUrl(std::string_view body) {
 }
 
 std::wstring WidenAddressBytes(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::wstring wide;
   wide.reserve(bytes.size());
   for (const char c : bytes) {
@@ -93,8 +77,7 @@ std::wstring WidenAddressBytes(std::string_view bytes) {
       wide.push_back(static_cast<wchar_t>(byte));
     } else {
       wide.push_back(L'%');
-      wide.push_back(static_cast<wchar_t>(kHex[byte >> 4]));
-      wide.push_back(static_cast<wchar_t>(kHex[byte & 0x0F]));
+      AppendHex(wide, byte, kUpperCase);
     }
   }
   return wide;
@@ -108,29 +91,6 @@ bool BoundedBody::Append(const char* data, std::size_t size) {
   }
   m_bytes.append(data, size);
   return true;
-}
-
-std::wstring FileNameFromAddress(const std::wstring& address) {
-  const std::size_t separator = address.find_last_of(L"/\\");
-  if (separator == std::wstring::npos) return L"default_file.exe";
-  return address.substr(separator + 1);
-}
-
-static_assert(kLaunchFolderAddedLength ==
-                  sizeof kLaunchFolderPrefix / sizeof kLaunchFolderPrefix[0] - 1 + 38 + 1,
-              "the launch folder's name is the prefix and a GUID in braces");
-
-std::size_t MaxFileNameLength(std::size_t temporaryFolderLength) {
-  const std::size_t folder = temporaryFolderLength + kLaunchFolderAddedLength;
-  if (folder >= kMaxLaunchPathLength) return 0;
-  return std::min(kMaxFileNameLength, kMaxLaunchPathLength - folder);
-}
-
-bool IsPlainFileName(std::wstring_view name, std::size_t maxLength) {
-  if (name.empty() || name.size() > maxLength) return false;
-  if (std::any_of(name.begin(), name.end(), IsReservedCharacter)) return false;
-  if (name.back() == L'.' || name.back() == L' ') return false;
-  return !IsDeviceName(name);
 }
 
 DigestReading ReadSha256Member(std::string_view body) {
@@ -181,12 +141,8 @@ const wchar_t* DigestProblemLine(DigestProblem problem) {
 }
 
 std::wstring DigestHex(const Sha256Digest& digest) {
-  static constexpr wchar_t kHex[] = L"0123456789abcdef";
   std::wstring text;
-  for (const std::uint8_t byte : digest) {
-    text.push_back(kHex[byte >> 4]);
-    text.push_back(kHex[byte & 0x0F]);
-  }
+  for (const std::uint8_t byte : digest) AppendHex(text, byte, kLowerCase);
   return text;
 }
 

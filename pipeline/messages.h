@@ -6,6 +6,8 @@
 // same numbers.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 
 // Global names, as the window messages of the platform are.
 
@@ -48,6 +50,15 @@ enum class PipelineFailure : unsigned {
   kCacheUnusable = 8, // the cache folder is redirected or cannot be opened
   kBroken = 9,        // any other failure of the download (written, read, closed early)
 };
+
+namespace ph {
+// Bytes as the KiB that WM_DOWNLOAD_BYTES carries, held to 32 bits.
+constexpr std::uint32_t KiB(std::uint64_t bytes) {
+  return bytes / 1024 > std::numeric_limits<std::uint32_t>::max()
+             ? std::numeric_limits<std::uint32_t>::max()
+             : static_cast<std::uint32_t>(bytes / 1024);
+}
+}  // namespace ph
 
 // From the finished page to the full setup's window.
 constexpr unsigned WM_SETUP_USE_NOW = 3026;

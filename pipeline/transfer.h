@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "common/system_handles.h"
 #include "pipeline/trust_rules.h"
 
 namespace ph {
@@ -22,27 +21,8 @@ struct DownloadRequest {
   std::optional<Sha256Digest> sha256;
 };
 
-// A request for an address, sent: the connection and the request opened on it.
-struct AddressRequest {
-  enum class Failure { kNone, kCrackUrl, kConnect, kRequest, kRedirect };
-  Failure failure = Failure::kNone;
-  DWORD status = 0;  // kRedirect: the redirect's status, which was not followed
-  InternetHandle connection;
-  InternetHandle request;  // declared last: closed first
-};
-
-// Every request the program makes for an address goes through here (the manifest, the size
-// query and the transfer alike): the address split into host and path, a connection to the
-// host on the address's own port, the request sent with `method`, `extraHeaders` (none when
-// empty) and `flags`; https gets TLS with the platform's normal certificate validation, nothing
-// relaxed. Redirects are followed here, never by WinINet (whose rules differ between systems):
-// at most kMaxRedirects, no loop, never from https to http; a redirect that is not followed
-// ends the request with kRedirect and a trace line.
-AddressRequest OpenAddress(HINTERNET root, const std::wstring& url, const wchar_t* method,
-                           const std::wstring& extraHeaders, DWORD flags);
-
-// Thread routine; the parameter is a heap DownloadRequest, owned and freed by the routine.
-// Exit code 1 after an early failure or a failed write, else 0.
+// Thread routine; the parameter is a heap DownloadRequest, owned and freed by the routine. The
+// last worker of the run: it ends the run, and the wizard hears how (run_state.h).
 DWORD WINAPI DownloadThread(LPVOID request);
 
 }  // namespace ph

@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "common/build_settings.h"
 #include "common/system_handles.h"
-#include "pipeline/transfer_rules.h"
 #include "pipeline/trust_rules.h"
 
 namespace ph {
@@ -56,7 +56,7 @@ class Sha256Hasher {
 // view keeps the place fixed). Only administrators can write under HKLM\Software, unlike HKCU or
 // the cache folder, and a registry value is replaced whole, so there is no file to redirect or
 // to half-write.
-inline constexpr wchar_t kVerifiedDownloadKey[] = L"Software\\Northquarry\\Pixelharbour";
+inline constexpr auto& kVerifiedDownloadKey = settings::kVendorKey;
 
 // The record, or nothing when it is missing or malformed.
 std::optional<VerifiedDownload> ReadVerifiedDownload();

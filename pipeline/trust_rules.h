@@ -1,5 +1,5 @@
 // Trust's rules, free of Windows: the verdict on what the system's verifier found in a signature,
-// and the record of the last verified download.
+// and the records of the last verified download and of one left unfinished.
 #pragma once
 
 #include <array>
@@ -118,6 +118,14 @@ struct VerifiedDownload {
 // exactly, as the worker received it). The digest is compared once the file has been read.
 bool RecordCovers(const VerifiedDownload& record, const std::wstring& address,
                   std::uint64_t fileSize);
+
+// What a later run needs to go on with a download left unfinished. Kept where only
+// administrators can write, beside the record above; the bytes themselves stay in the cache.
+struct PartialDownload {
+  std::wstring address;
+  std::wstring validator;
+  std::uint64_t total = 0;
+};
 
 
 // Whether a downloaded file meets the manifest's digest: always when the manifest named none.

@@ -7,6 +7,8 @@
 //   download_bench plain <url> <file> posts     4096-byte reads, file writes, one post per block
 //   download_bench plain <url> <file> quiet     the same without posts
 //   download_bench plain <url> <file> verify    posts, then one plain WinVerifyTrust of the file
+//   download_bench plain <url> <file> verify64  the same reading 64 KiB at a time, still one
+//                                               post per 4096 bytes received
 //   download_bench verify <file>                that WinVerifyTrust alone
 //
 // Prints key=value lines: bytes, seconds, mib_per_s, posts_received, posts_failed,
@@ -62,7 +64,11 @@ struct PlainJob {
   std::wstring file;
   bool post;
   bool verify;
+  DWORD readBytes;
 };
+
+constexpr DWORD kPostEvery = 4096;
+constexpr DWORD kLargestRead = 65536;
 
 DWORD WINAPI PlainLoop(LPVOID parameter) {
   const std::unique_ptr<PlainJob> job(static_cast<PlainJob*>(parameter));
@@ -73,13 +79,15 @@ DWORD WINAPI PlainLoop(LPVOID parameter) {
   const HANDLE file = CreateFileW(job->file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!root || !url || file == INVALID_HANDLE_VALUE) return 1;
-  char block[4096];
+  static char block[kLargestRead];
   DWORD read = 0;
-  while (InternetReadFile(url, block, sizeof block, &read) && read > 0) {
+  while (InternetReadFile(url, block, job->readBytes, &read) && read > 0) {
     DWORD written = 0;
     WriteFile(file, block, read, &written, nullptr);
     g_bytes += read;
-    if (job->post && !PostMessageW(job->window, WM_INSTALL_PROGRESS, 0, 0)) ++g_posts_failed;
+    for (DWORD posted = 0; job->post && posted < read; posted += kPostEvery) {
+      if (!PostMessageW(job->window, WM_INSTALL_PROGRESS, 0, 0)) ++g_posts_failed;
+    }
   }
   CloseHandle(file);
   InternetCloseHandle(url);
@@ -114,7 +122,9 @@ int wmain(int argc, wchar_t** argv) {
     code = standin::RunPumping(ph::DownloadThread, request, INFINITE);
   } else if (mode == L"plain" && argc == 5) {
     const std::wstring kind = argv[4];
-    auto* job = new PlainJob{window, argv[2], argv[3], kind != L"quiet", kind == L"verify"};
+    auto* job = new PlainJob{window, argv[2], argv[3], kind != L"quiet",
+                             kind == L"verify" || kind == L"verify64",
+                             kind == L"verify64" ? kLargestRead : kPostEvery};
     code = standin::RunPumping(PlainLoop, job, INFINITE);
   } else {
     return 2;

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """What a broken transfer costs: the download worker on a setup cut once at half (it resumes
 with Range after its 1 s pause) against the same worker on an uncut transfer and against the
-plain loop with one signature check (run_bench.py's floor), in alternating rounds of one run.
+plain loop with one signature check (run_bench.py's floor), in rounds of one run each whose order turns.
 
 For each: seconds from the start of the worker to its end (the full setup handed over), and the
 bytes the server sent in all for the cut transfer.
@@ -59,21 +59,32 @@ def main():
         uncut, cut, plain, sent = [], [], [], []
         with VendorSim(pki_dir(build), routes=routes, port=phwine.server_port(build),
                        lifetime=7200) as sim:
-            for n in range(args.rounds):
+            def run_uncut(n):
                 uncut.append(worker(build, "/dl/setup.exe"))
+
+            def run_cut(n):
                 path = "/cut%d/setup.exe" % n
                 cut.append(worker(build, path))
                 gets = [r for r in sim.requests() if r.get("path") == path and r["method"] == "GET"]
                 assert len(gets) == 2 and gets[1]["status"] == 206, gets
                 sent.append(sum(r["sent"] for r in gets))
+
+            def run_plain(n):
                 target = os.path.join(build, "wineprefix", "drive_c", "plain-bench.bin")
                 p = run("plain", address(build, "/dl/setup.exe"), "C:\\plain-bench.bin", "verify")
                 assert p["completed"] == "1", p
                 plain.append(float(p["seconds"]))
                 os.unlink(target)
+
+            sides = (run_uncut, run_cut, run_plain)
+            for n in range(args.rounds):
+                # The order turns: each side goes first, second and last; odd rounds backwards.
+                turned = sides[n % 3:] + sides[:n % 3]
+                for side in (turned if n % 2 == 0 else tuple(reversed(turned))):
+                    side(n)
         clear_cache(build)
 
-        print("%d bytes (%d MiB), %d alternating rounds" % (size, args.mib, args.rounds))
+        print("%d bytes (%d MiB), %d rounds in turning order" % (size, args.mib, args.rounds))
         print("  uncut worker seconds        %s" % spread(uncut))
         print("  cut at half, worker seconds %s" % spread(cut))
         print("  plain loop + check seconds  %s" % spread(plain))

@@ -5,13 +5,15 @@
    transfer with the launch copy written beside the cache, check and start, the full setup's
    progress to the finished page) and the wizard's longest wait for an answer to
    SendMessageTimeout from the click until the finished page is shown.
-2. The download worker against the fair floor: a plain loop with the worker's WinINet flags
-   (RELOAD | NO_CACHE_WRITE), the same 4096-byte reads, file writes, one post per block and one
-   plain WinVerifyTrust of the file; alternating ABBA, for each size, with min / median / max,
-   the ratio of the medians for time and peak working set, and what each side left in WinINet's
-   INetCache (must be 0; it is emptied after every run).
+2. The download worker against two floors: a plain loop with the worker's WinINet flags
+   (RELOAD | NO_CACHE_WRITE), file writes, one post per 4096 bytes and one plain WinVerifyTrust
+   of the file, reading 4096 bytes at a time (the fair floor) or 65536 (the wire's floor);
+   in rounds whose order turns, for each size, with min / median / max, the ratios of the
+   medians for time and peak working set, and what each side left in WinINet's INetCache.
 
-usage: run_bench.py <win32 build dir> [--sizes 100,1024] [--rounds 4] [--loop-sizes 100,1024]
+The bench fails (exit status 1) when any run left anything in INetCache.
+
+usage: run_bench.py <win32 build dir> [--sizes 100,1024] [--rounds 4] [--loop-sizes 256,1024]
 """
 
 import argparse
@@ -162,7 +164,8 @@ def worker_against_floor(build, tmp, mib, rounds):
     size = os.path.getsize(setup)
     # On the prefix's drive, as the worker's cache and copy are.
     target = os.path.join(build, "wineprefix", "drive_c", "plain-bench.bin")
-    figures = {"worker": {"s": [], "ws": [], "cache": []}, "floor": {"s": [], "ws": [], "cache": []}}
+    sides = ("worker", "floor", "floor64")
+    figures = {side: {"s": [], "ws": [], "cache": []} for side in sides}
 
     def one(side):
         clear_cache(build)
@@ -170,7 +173,8 @@ def worker_against_floor(build, tmp, mib, rounds):
         if side == "worker":
             r = run("worker", url(build))
         else:
-            r = run("plain", url(build), "C:\\plain-bench.bin", "verify")
+            r = run("plain", url(build), "C:\\plain-bench.bin",
+                    "verify64" if side == "floor64" else "verify")
             os.unlink(target)
         assert r["completed"] == "1", (side, r)
         figures[side]["s"].append(float(r["seconds"]))
@@ -181,22 +185,28 @@ def worker_against_floor(build, tmp, mib, rounds):
     with VendorSim(pki_dir(build), routes={"/dl/setup.exe": {"body_file": setup}},
                    port=phwine.server_port(build), lifetime=7200):
         for round_number in range(rounds):
-            order = ("worker", "floor") if round_number % 2 == 0 else ("floor", "worker")
-            for side in order:
+            # Each side goes first, second and last in turn; odd rounds run backwards.
+            turned = sides[round_number % 3:] + sides[:round_number % 3]
+            for side in (turned if round_number % 2 == 0 else tuple(reversed(turned))):
                 one(side)
     clear_cache(build)
     os.unlink(setup)
-    w, f = figures["worker"], figures["floor"]
-    print("worker vs fair floor, %d MiB (%d bytes), %d rounds alternating ABBA:" % (
-        mib, size, rounds))
-    print("  worker seconds  %s" % spread(w["s"]))
-    print("  floor  seconds  %s" % spread(f["s"]))
-    print("  time ratio (medians) %.3f" % (statistics.median(w["s"]) / statistics.median(f["s"])))
-    print("  worker peak working set KiB %s" % spread(w["ws"], "%d"))
-    print("  floor  peak working set KiB %s" % spread(f["ws"], "%d"))
-    print("  peak working set ratio (medians) %.3f" % (statistics.median(w["ws"]) /
-                                                      statistics.median(f["ws"])))
-    print("  INetCache bytes after each run: worker %s, floor %s" % (w["cache"], f["cache"]))
+    w, f, f64 = figures["worker"], figures["floor"], figures["floor64"]
+    print("worker vs floors, %d MiB (%d bytes), %d rounds in turning order:" % (mib, size, rounds))
+    print("  worker seconds           %s" % spread(w["s"]))
+    print("  4 KiB floor seconds      %s" % spread(f["s"]))
+    print("  64 KiB floor seconds     %s" % spread(f64["s"]))
+    print("  time ratio (medians) to the 4 KiB floor %.3f (goal <= 1.05), to the 64 KiB floor "
+          "%.3f (goal <= 1.2)" % (statistics.median(w["s"]) / statistics.median(f["s"]),
+                                 statistics.median(w["s"]) / statistics.median(f64["s"])))
+    print("  worker peak working set KiB       %s" % spread(w["ws"], "%d"))
+    print("  4 KiB floor peak working set KiB  %s" % spread(f["ws"], "%d"))
+    print("  64 KiB floor peak working set KiB %s" % spread(f64["ws"], "%d"))
+    print("  peak working set ratio (medians) to the 4 KiB floor %.3f (goal <= 1.1)" % (
+        statistics.median(w["ws"]) / statistics.median(f["ws"])))
+    print("  INetCache bytes after each run: worker %s, 4 KiB floor %s, 64 KiB floor %s" % (
+        w["cache"], f["cache"], f64["cache"]))
+    return sum(w["cache"]) + sum(f["cache"]) + sum(f64["cache"])
 
 
 def main():
@@ -204,13 +214,14 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--sizes", default="100,1024", help="MiB, click to finished page")
     parser.add_argument("--rounds", type=int, default=4)
-    parser.add_argument("--loop-sizes", default="100,1024", help="MiB, worker against the floor")
+    parser.add_argument("--loop-sizes", default="256,1024", help="MiB, worker against the floors")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     os.environ.setdefault("PH_SOURCE_DIR", SOURCE_DIR)
     os.environ["PH_BUILD_DIR"] = build
     pki.build_pki(build)
     tmp = tempfile.mkdtemp(prefix="pipeline-bench-")
+    left_in_cache = 0
     try:
         for mib in [int(m) for m in args.sizes.split(",") if m]:
             setup = signed_setup(build, tmp, mib)
@@ -231,12 +242,16 @@ def main():
                       pipeline.get("longest_ms", -1), pipeline.get("answered", -1),
                       whole.get("unanswered", 0) + pipeline.get("unanswered", 0)))
             print("  INetCache bytes left by the program: %d" % cached)
+            left_in_cache += cached
             os.unlink(setup)
         for mib in [int(m) for m in args.loop_sizes.split(",") if m]:
-            worker_against_floor(build, tmp, mib, args.rounds)
+            left_in_cache += worker_against_floor(build, tmp, mib, args.rounds)
     finally:
         clear_inet_cache(build)
         shutil.rmtree(tmp, ignore_errors=True)
+    if left_in_cache:
+        print("FAILED: %d bytes were left in INetCache" % left_in_cache)
+        sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -21,7 +21,7 @@ Configuration (JSON; relative paths are taken from the configuration file's fold
                         "ignore_ranges": false, "change_validator": false,
                         "cut_requests": K,
                         "stall_after": N, "stall_seconds": T, "stall_requests": K,
-                        "stall_before_headers": false,
+                        "stall_before_headers": false, "reset_requests": K,
                         "rates": [[SECONDS, BYTES_PER_SECOND], ...]}}}
 Faults:
   html404       status 404 with an HTML page (the route's body, or a stock page)
@@ -55,6 +55,8 @@ the next GET would).
   stall           "stall_after": N stops sending for "stall_seconds" (default 3600) after N
                   bytes of the body ("stall_before_headers": before the status line), for the
                   first "stall_requests" GETs (default all), then goes on
+  reset           "reset_requests": K resets the connection of the first K GETs before any byte
+                  of the answer, as when the network drops before the server answers
 
 HEAD answers with GET's status and headers and no body, taking a file's length from the file
 system without reading it; GET streams the body. Every request becomes one JSON line in
@@ -151,6 +153,7 @@ class Route:
         self.rates = [(float(s), float(r)) for s, r in route.get("rates", [])]
         if any(s <= 0 or r <= 0 for s, r in self.rates):
             raise ConfigError("rates must be positive")
+        self.reset_requests = optional_int(route, "reset_requests")
         if self.chunk <= 0:
             raise ConfigError("chunk must be positive")
         if self.stall_before_headers and self.stall_after is None:
@@ -361,6 +364,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.server.stopping.wait(route.stall_seconds)
 
     def _send_body(self, route, index, length, stream, identity, send_body):
+        if send_body and route.reset_requests is not None and index < route.reset_requests:
+            self._record["reset"] = True
+            self._reset()
+            return
         fault = route.fault
         status = route.status_for(index, is_get=send_body)
         headers = []

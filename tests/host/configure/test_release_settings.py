@@ -89,7 +89,7 @@ class ReleaseSettingsTest(unittest.TestCase):
                 settings = f.read()
         finally:
             shutil.rmtree(tree, ignore_errors=True)
-        self.assertIn('kServer[] = L"downloads.example.com"', settings)
+        self.assertIn('kServerAddress[] = L"https://downloads.example.com"', settings)
         self.assertIn('kRequiredSigner[] = L"Example Software Ltd"', settings)
         self.assertIn("kSignerKeyPinned = true", settings)
 

@@ -7,29 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/messages.h"
+
 namespace ph {
 namespace {
-
-TEST(CacheFolderFor, AppendsTheVendorAndProductFoldersWithTrailingSeparator) {
-  EXPECT_EQ(CacheFolderFor(L"C:\\Users\\a b\\AppData\\Roaming"),
-            L"C:\\Users\\a b\\AppData\\Roaming\\Northquarry\\Pixelharbour\\");
-}
-
-TEST(FolderChain, CallsEveryPrefixBeforeASeparatorThenTheWholeString) {
-  const struct {
-    std::wstring folder;
-    std::vector<std::wstring> chain;
-  } cases[] = {
-      {L"C:\\U\\Northquarry\\Pixelharbour\\",
-       {L"C:", L"C:\\U", L"C:\\U\\Northquarry", L"C:\\U\\Northquarry\\Pixelharbour",
-        L"C:\\U\\Northquarry\\Pixelharbour\\"}},
-      {L"\\\\srv\\share\\P\\",
-       {L"", L"\\", L"\\\\srv", L"\\\\srv\\share", L"\\\\srv\\share\\P", L"\\\\srv\\share\\P\\"}},
-      {L"C:/a/b\\", {L"C:", L"C:/a", L"C:/a/b", L"C:/a/b\\"}},
-      {L"plain", {L"plain"}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(FolderChain(c.folder), c.chain) << c.folder;
-}
 
 TEST(DownloadPercent, IsTheReceivedShareOfFiftyTruncated) {
   const struct {
@@ -84,20 +65,17 @@ TEST(ExceedsAnnouncedSize, StopsBeforeTheBlockThatGoesPastTheAnnouncedSize) {
   }
 }
 
-TEST(IsTransferComplete, NeedsAClearTransferAndTheAnnouncedSize) {
+TEST(IsTransferComplete, NeedsTheAnnouncedSize) {
   const struct {
-    bool ok;
     std::uint32_t remote;
     std::uint64_t received;
     bool complete;
   } cases[] = {
-      {true, 100, 100, true},  {true, 100, 99, false}, {true, 100, 101, false},
-      {true, 0, 12345, true},  {true, 0, 0, true},     {false, 100, 100, false},
-      {false, 0, 5, false},
+      {100, 100, true}, {100, 99, false}, {100, 101, false}, {0, 12345, true}, {0, 0, true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(IsTransferComplete(c.ok, c.remote, c.received), c.complete)
-        << c.ok << " " << c.remote << " " << c.received;
+    EXPECT_EQ(IsTransferComplete(c.remote, c.received), c.complete)
+        << c.remote << " " << c.received;
   }
 }
 
@@ -107,71 +85,6 @@ TEST(MatchesRemoteSize, ComparesAll64BitsAndNeedsAnAnnouncedSize) {
   EXPECT_FALSE(MatchesRemoteSize(1001, 1000));
   EXPECT_FALSE(MatchesRemoteSize((std::uint64_t{1} << 32) + 1000, 1000));
   EXPECT_FALSE(MatchesRemoteSize(0, 0));
-}
-
-TEST(WithoutLongPathPrefix, TurnsFinalPathsIntoPlainOnes) {
-  EXPECT_EQ(WithoutLongPathPrefix(L"\\\\?\\C:\\Users\\a"), L"C:\\Users\\a");
-  EXPECT_EQ(WithoutLongPathPrefix(L"\\\\?\\UNC\\srv\\share\\a"), L"\\\\srv\\share\\a");
-  EXPECT_EQ(WithoutLongPathPrefix(L"C:\\a"), L"C:\\a");
-  EXPECT_EQ(WithoutLongPathPrefix(L""), L"");
-}
-
-TEST(IsDirectlyInside, AcceptsOnlyAnEntryOfTheFolderItself) {
-  const std::wstring cache = L"C:\\Users\\a b\\AppData\\Roaming\\Northquarry\\Pixelharbour";
-  const struct {
-    std::wstring folder, entry;
-    bool inside;
-  } cases[] = {
-      {cache, cache + L"\\setup.exe", true},
-      {cache + L"\\", L"\\\\?\\" + cache + L"\\setup.exe", true},
-      {cache, L"c:\\users\\A B\\appdata\\roaming\\NORTHQUARRY\\pixelharbour\\Setup.EXE", true},
-      {L"\\\\?\\UNC\\srv\\home\\P", L"\\\\srv\\home\\P\\setup.exe", true},
-      // A link that leads elsewhere shows as another final path.
-      {cache, L"C:\\Windows\\System32\\drivers\\etc\\hosts", false},
-      {cache, L"D:\\outside\\setup.exe", false},
-      {cache, cache + L"\\sub\\setup.exe", false},
-      {cache, cache, false},
-      {cache, cache + L"\\", false},
-      {cache, cache + L"x\\setup.exe", false},  // a sibling whose name starts alike
-      {cache, L"C:\\Users\\a b\\AppData\\Roaming\\Northquarry\\setup.exe", false},
-      {L"", L"\\setup.exe", false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(IsDirectlyInside(c.folder, c.entry), c.inside) << c.folder << " | " << c.entry;
-  }
-}
-
-TEST(IsSamePath, IgnoresCaseTheTrailingSeparatorAndThePrefix) {
-  EXPECT_TRUE(IsSamePath(L"C:\\Windows\\Temp\\", L"\\\\?\\c:\\windows\\temp"));
-  EXPECT_FALSE(IsSamePath(L"C:\\Windows\\Temp", L"C:\\Windows\\Temp2"));
-  EXPECT_FALSE(IsSamePath(L"C:\\Windows\\Temp", L"D:\\Windows\\Temp"));
-}
-
-TEST(IsLaunchFolderName, TakesOnlyThePrefixAndABracedGuid) {
-  const struct {
-    std::wstring name;
-    bool ours;
-  } cases[] = {
-      {L"Pixelharbour-{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}", true},
-      {L"Pixelharbour-{0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0}", true},
-      {L"Pixelharbour-{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F}", false},
-      {L"Pixelharbour-{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1FG}", false},
-      {L"Pixelharbour-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0", false},
-      {L"Pixelharbour-{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}x", false},
-      {L"pixelharbour-{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}", false},
-      {L"Other-{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}", false},
-      {L"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(IsLaunchFolderName(c.name), c.ours) << c.name;
-}
-
-TEST(RetryPauseMs, WaitsOneTwoAndFourSecondsBeforeTheThreeRetries) {
-  const struct {
-    int attempt;
-    std::uint32_t pause;
-  } cases[] = {{0, 0}, {1, 0}, {2, 1000}, {3, 2000}, {4, 4000}, {5, 0}};
-  for (const auto& c : cases) EXPECT_EQ(RetryPauseMs(c.attempt), c.pause) << c.attempt;
-  EXPECT_EQ(kTransferAttempts, 4);
 }
 
 TEST(ClassifyAnswer, TakesTheWholeFileAPartAskedForAndRetriesWhatMayPass) {
@@ -330,74 +243,6 @@ TEST(KiB, CountsWholeKiBHeldTo32Bits) {
   EXPECT_EQ(KiB(1073741824), 1048576u);
   EXPECT_EQ(KiB(0xFFFFFFFFull * 1024 + 5000), 0xFFFFFFFFu);
   EXPECT_EQ(KiB(~0ull), 0xFFFFFFFFu);
-}
-
-TEST(ResolveAddress, ResolvesLocationAgainstTheCurrentAddress) {
-  const std::wstring base = L"https://Host:8443/installer/a/setup.exe?v=1#top";
-  const struct {
-    std::wstring reference, resolved;
-  } cases[] = {
-      {L"https://other/x.exe", L"https://other/x.exe"},
-      {L"HTTP://Other:80/x.exe#f", L"http://other:80/x.exe"},
-      {L"//cdn.example/y.exe", L"https://cdn.example/y.exe"},
-      {L"/abs/z.exe", L"https://host:8443/abs/z.exe"},
-      {L"z.exe", L"https://host:8443/installer/a/z.exe"},
-      {L"../b/z.exe?q=2", L"https://host:8443/installer/b/z.exe?q=2"},
-      {L"./z.exe", L"https://host:8443/installer/a/z.exe"},
-      {L"../../../../z.exe", L"https://host:8443/z.exe"},
-      {L"?v=2", L"https://host:8443/installer/a/setup.exe?v=2"},
-      {L"", L"https://host:8443/installer/a/setup.exe?v=1"},
-      {L"/a/./b/../c", L"https://host:8443/a/c"},
-      {L"ftp://h/x.exe", L""},
-      {L"file:///C:/x.exe", L""},
-      {L"https://", L""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ResolveAddress(base, c.reference), c.resolved) << c.reference;
-  EXPECT_EQ(ResolveAddress(L"https://h", L"x.exe"), L"https://h/x.exe");
-  EXPECT_EQ(ResolveAddress(L"not an address", L"/x.exe"), L"");
-}
-
-std::vector<std::wstring> Chain(int length) {
-  std::vector<std::wstring> visited;
-  for (int i = 0; i < length; ++i) visited.push_back(L"https://h/hop" + std::to_wstring(i));
-  return visited;
-}
-
-TEST(NextRedirect, FollowsTenAtMostNeverDowngradesAndStopsALoop) {
-  const struct {
-    std::vector<std::wstring> visited;
-    std::wstring location;
-    RedirectVerdict verdict;
-    std::wstring next;
-  } cases[] = {
-      {Chain(1), L"/hop1", RedirectVerdict::kFollow, L"https://h/hop1"},
-      {Chain(1), L"hop1", RedirectVerdict::kFollow, L"https://h/hop1"},
-      // The tenth redirect is followed, the eleventh is not.
-      {Chain(10), L"/hop10", RedirectVerdict::kFollow, L"https://h/hop10"},
-      {Chain(11), L"/hop11", RedirectVerdict::kTooMany, L""},
-      {Chain(1), L"http://h/hop1", RedirectVerdict::kDowngrade, L""},
-      {Chain(1), L"HTTP://h/hop1", RedirectVerdict::kDowngrade, L""},
-      {{L"http://h/a"}, L"https://h/b", RedirectVerdict::kFollow, L"https://h/b"},
-      {{L"http://h/a"}, L"http://h/b", RedirectVerdict::kFollow, L"http://h/b"},
-      {Chain(1), L"/hop0", RedirectVerdict::kLoop, L""},
-      {Chain(1), L"https://H/hop0#x", RedirectVerdict::kLoop, L""},
-      {Chain(3), L"/hop1", RedirectVerdict::kLoop, L""},
-      {Chain(1), L"", RedirectVerdict::kBadLocation, L""},
-      {Chain(1), L"ftp://h/x", RedirectVerdict::kBadLocation, L""},
-      {{}, L"/x", RedirectVerdict::kBadLocation, L""},
-  };
-  for (const auto& c : cases) {
-    const RedirectStep step = NextRedirect(c.visited, c.location);
-    EXPECT_EQ(step.verdict, c.verdict) << c.location << " after " << c.visited.size();
-    EXPECT_EQ(step.next, c.next) << c.location;
-  }
-}
-
-TEST(IsRedirectStatus, IsTheStatusesThatCarryALocation) {
-  for (const unsigned status : {301u, 302u, 303u, 307u, 308u}) EXPECT_TRUE(IsRedirectStatus(status));
-  for (const unsigned status : {200u, 206u, 300u, 304u, 305u, 306u, 404u}) {
-    EXPECT_FALSE(IsRedirectStatus(status)) << status;
-  }
 }
 
 }  // namespace

@@ -20,8 +20,10 @@
 //                                               progress of N or more arrives, as the program
 //                                               does when the user closes it mid-download
 //
-// Lines: {"progress":N} {"complete":"<path>"} {"pause":ms} {"exit":N} {"swapped":B}
-//        {"copy_writable":B} {"launched":"<path>"} {"stage":N} {"bytes":[KiB,total KiB]}
+// Lines: {"progress":N} {"complete":"<path>"} {"pause":ms} {"exit":N} (fetch: StartPipeline's
+//        answer, 0 when it started the run) {"swapped":B}
+//        {"copy_writable":B} {"launched":"<path>"} {"stage":N} {"stage":4,"attempt":N}
+//        {"bytes":[KiB,total KiB]}
 //        {"failed":[kind,status],"running":B} (running: IsPipelineRunning as the post arrives)
 #include <windows.h>
 
@@ -37,10 +39,10 @@
 #include "kit/core/text.h"
 #include "pipeline/hand_off.h"
 #include "pipeline/manifest.h"
-#include "pipeline/manifest_rules.h"
+#include "pipeline/file_name_rules.h"
 #include "pipeline/messages.h"
+#include "pipeline/path_rules.h"
 #include "pipeline/transfer.h"
-#include "pipeline/transfer_rules.h"
 #include "tools/fullsetup/event_record.h"
 #include "tools/fullsetup/wizard_standin_window.h"
 
@@ -133,7 +135,7 @@ class RecordingStandIn : public standin::Listener {
         Line("{\"pause\":" + w + "}");
         return true;
       case WM_PIPELINE_STAGE:
-        Line("{\"stage\":" + w + "}");
+        Line("{\"stage\":" + w + (lParam != 0 ? ",\"attempt\":" + l : std::string()) + "}");
         return true;
       case WM_DOWNLOAD_BYTES:
         Line("{\"bytes\":[" + w + "," + l + "]}");
@@ -241,8 +243,7 @@ int wmain(int argc, wchar_t** argv) {
     auto* request = new ph::DownloadRequest;
     request->window = window;
     request->url = argv[2];
-    const DWORD code = standin::RunPumping(ph::DownloadThread, request, kPipelineTimeoutMs);
-    Line("{\"exit\":" + std::to_string(code) + "}");
+    standin::RunPumping(ph::DownloadThread, request, kPipelineTimeoutMs);
   } else if (mode == L"install" && (argc == 5 || argc == 6)) {
     g_install.active = true;
     g_install.url = argv[2];
@@ -251,8 +252,7 @@ int wmain(int argc, wchar_t** argv) {
     auto* request = new ph::DownloadRequest;
     request->window = window;
     request->url = argv[2];
-    const DWORD code = standin::RunPumping(ph::DownloadThread, request, kPipelineTimeoutMs);
-    Line("{\"exit\":" + std::to_string(code) + "}");
+    standin::RunPumping(ph::DownloadThread, request, kPipelineTimeoutMs);
   } else {
     return 2;
   }

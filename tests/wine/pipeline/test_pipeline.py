@@ -75,6 +75,20 @@ def clear_cache():
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
 
 
+def inet_cache_files():
+    """What WinINet keeps in its cache for the prefix's user: the program asks it to keep nothing."""
+    return [os.path.join(root, name)
+            for folder in glob.glob(os.path.join(prefix(), "drive_c", "users", "*", "AppData",
+                                                 "Local", "Microsoft", "Windows", "INetCache"))
+            for root, _, names in os.walk(folder) for name in names
+            if os.path.getsize(os.path.join(root, name)) > 0]
+
+
+def clear_inet_cache():
+    for path in inet_cache_files():
+        os.unlink(path)
+
+
 def roaming_dir():
     found = glob.glob(os.path.join(prefix(), "drive_c", "users", "*", "AppData", "Roaming"))
     found = [f for f in found if "Public" not in f]
@@ -126,8 +140,13 @@ def failures(records):
     return [r["failed"] for r in records if "failed" in r]
 
 
-def exit_code(records):
-    return [r["exit"] for r in records if "exit" in r][0]
+def stall_seconds():
+    """The tree's stall limit (PIXELHARBOUR_STALL_SECONDS), as its trace lines give it."""
+    with open(os.path.join(BUILD_DIR, "CMakeCache.txt"), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("PIXELHARBOUR_STALL_SECONDS:"):
+                return int(line.split("=", 1)[1])
+    raise AssertionError("no PIXELHARBOUR_STALL_SECONDS in the build tree")
 
 
 def download_lines(url, name, size=None):
@@ -205,12 +224,11 @@ class PipelineCase(unittest.TestCase):
         self.assertEqual(len(folders), 1, folders)
         return os.path.join(folders[0], name)
 
-    def download(self, routes, url, exit_expected=0, record_pauses=False):
+    def download(self, routes, url, record_pauses=False):
         with self.sim(routes) as sim:
             options = ["--record-pauses"] if record_pauses else []
             trace, records = run_probe(*options, "download", url)
             requests = [(r.get("method"), r.get("path")) for r in program_requests(sim)]
-        self.assertEqual(exit_code(records), exit_expected)
         return trace, records, requests
 
     def assert_requests(self, sim, expected):
@@ -226,6 +244,7 @@ class ManifestTest(PipelineCase):
         routes = {MANIFEST: manifest_route,
                   used_path.split("?")[0]: {"body_file": self.small},
                   FALLBACK_PATH: {"body_file": self.small}}
+        clear_inet_cache()
         with self.sim(routes) as sim:
             trace, records = run_probe("fetch")
             requests = sim
@@ -239,6 +258,8 @@ class ManifestTest(PipelineCase):
         self.assertEqual(progress(records)[-1], 50)
         self.assertEqual(completions(records), [])
         self.assertFalse(os.path.exists(self.cached(used_path.rsplit("/", 1)[1])))
+        # The manifest, the size query and the transfer: nothing of them in WinINet's cache.
+        self.assertEqual(inet_cache_files(), [])
 
     def test_manifest_table(self):
         key = '"download_url":'
@@ -301,16 +322,75 @@ class ManifestTest(PipelineCase):
                 self.assertEqual(requests[0]["path"], MANIFEST)
                 self.assertNotIn(FALLBACK_PATH, [r["path"] for r in requests])
 
+    def test_manifest_retry_table(self):
+        """The manifest is asked for again like the download: no connection, a stall, a reset,
+        408, 429 and 5xx get up to three more attempts after 1, 2 and 4 s; the last answer is
+        then read as ever (its body searched, the fallback when no address is found)."""
+        manifest = '{"download_url": "%s"}' % TARGET
+        parsed = "FetchVersionJson: Parsed download_url = " + TARGET
+        not_found = "FetchVersionJson: download_url key not found."
+        status_500 = "FetchVersionJson: HTTP status 500."
+        stall = "FetchVersionJson: Stalled, no data for %d seconds." % stall_seconds()
+
+        def attempt(n):
+            return "FetchVersionJson: Attempt %d of 4." % n
+
+        cases = [
+            # name, manifest route, trace up to the download's lines, manifest GETs, pauses,
+            # address used
+            ("reset once", {"body": manifest, "reset_requests": 1},
+             [attempt(2), parsed], 2, [1000], TARGET_PATH),
+            ("500 four times", {"body": "server error", "status": 500},
+             [status_500, attempt(2), status_500, attempt(3), status_500, attempt(4), status_500,
+              not_found, FALLBACK_LINE], 4, [1000, 2000, 4000], FALLBACK_PATH),
+            ("500 then 200", {"body": manifest, "status": 500, "status_requests": 1},
+             [status_500, attempt(2), parsed], 2, [1000], TARGET_PATH),
+            ("404", {"fault": "html404"}, [not_found, FALLBACK_LINE], 1, [], FALLBACK_PATH),
+            ("stalls once before answering",
+             {"body": manifest, "stall_before_headers": True, "stall_requests": 1,
+              "stall_seconds": stall_seconds() + 2},
+             [stall, attempt(2), parsed], 2, [1000], TARGET_PATH),
+        ]
+        for name, route, lines, manifest_gets, pauses, used_path in cases:
+            with self.subTest(name):
+                clear_cache()
+                routes = {MANIFEST: route, used_path: {"body_file": self.small}}
+                with self.sim(routes) as sim:
+                    trace, records = run_probe("--record-pauses", "fetch")
+                    # A stalled answer is logged once the server has ended it.
+                    deadline = time.monotonic() + 30
+                    while True:
+                        asked = [r for r in program_requests(sim) if r.get("path") == MANIFEST]
+                        if len(asked) >= manifest_gets or time.monotonic() > deadline:
+                            break
+                        time.sleep(0.1)
+                used = HOST + used_path
+                self.assertEqual(trace, lines + download_lines(used, used_path.rsplit("/", 1)[1],
+                                                               len(SMALL_BODY)))
+                self.assertEqual(len(asked), manifest_gets, asked)
+                self.assertTrue(all(r["headers"].get("User-Agent") == "VersionFetcher"
+                                    for r in asked), asked)
+                # Each retry's reconnect is posted as its pause begins.
+                retries = [r for r in records if "pause" in r or r.get("stage") == 4]
+                self.assertEqual(retries, [item for n, pause in enumerate(pauses, 2)
+                                           for item in ({"stage": 4, "attempt": n},
+                                                        {"pause": pause})])
+
     def test_unreachable_server_falls_back(self):
-        # Nothing listens on the port: the manifest and then the fallback both fail to open;
-        # the size query is tried three more times before the failure is posted.
+        # Nothing listens on the port: the manifest is tried four times and then the fallback
+        # fails to open; its size query too is tried three more times before the failure is
+        # posted.
         trace, records = run_probe("--record-pauses", "fetch")
-        self.assertEqual(trace, ["FetchVersionJson: InternetOpenUrl failed.", FALLBACK_LINE]
+        self.assertEqual(trace, ["FetchVersionJson: Attempt %d of 4." % n for n in (2, 3, 4)]
+                         + ["FetchVersionJson: InternetOpenUrl failed.", FALLBACK_LINE]
                          + download_lines(FALLBACK, "pixelharbour-1.2.0.1-official-setup.exe")
                          + ["DownloadThread: HEAD attempt %d of 4." % n for n in (2, 3, 4)]
                          + ["DownloadThread: HEAD request failed."])
-        self.assertEqual(records, [{"stage": 1}, {"pause": 1000}, {"pause": 2000}, {"pause": 4000},
-                                   {"failed": [1, 0], "running": False}, {"exit": 0}])
+        # Each retry: the wizard hears of the reconnect as its pause begins.
+        retries = [{"stage": 4, "attempt": 2}, {"pause": 1000}, {"stage": 4, "attempt": 3},
+                   {"pause": 2000}, {"stage": 4, "attempt": 4}, {"pause": 4000}]
+        self.assertEqual(records, retries + [{"stage": 1}] + retries +
+                         [{"failed": [1, 0], "running": False}, {"exit": 0}])
 
 
 class DownloadTest(PipelineCase):
@@ -334,7 +414,7 @@ class DownloadTest(PipelineCase):
         self.assertEqual(len(path), 1)
         # The launch copy, in a folder of its own; the cache keeps the download for reuse.
         self.assertRegex(path[0], LAUNCH_COPY % "good")
-        self.assertEqual(records[-2:-1], [{"complete": path[0]}])  # after the last progress
+        self.assertEqual(records[-1:], [{"complete": path[0]}])  # after the last progress
         for copy in (host_path(path[0]), self.cached("good.exe")):
             with open(copy, "rb") as f:
                 self.assertEqual(f.read(), self.read("good"))
@@ -362,8 +442,7 @@ class DownloadTest(PipelineCase):
             with self.subTest(name):
                 clear_cache()
                 trace, records, requests = self.download(
-                    {"/dl/good.exe": route}, url, record_pauses=True,
-                    exit_expected=1 if failed and failed[0] == 2 else 0)
+                    {"/dl/good.exe": route}, url, record_pauses=True)
                 if lines is None:
                     lines = sized[2:] + self.cut_lines(trace[3:], size)
                 self.assertEqual(trace, download_lines(url, "good.exe") + lines)
@@ -443,7 +522,7 @@ class DownloadTest(PipelineCase):
         self.assertEqual(len(path), 1)
         self.assertRegex(path[0], LAUNCH_COPY % "good")  # each run's copy has a folder of its own
         self.assertEqual(records, [{"stage": 1}] + paced +
-                         [{"stage": 3}, {"complete": path[0]}, {"exit": 0}])
+                         [{"stage": 3}, {"complete": path[0]}])
 
     def test_reuse_table(self):
         """Only the very file this program verified earlier is reused; any other file of the
@@ -508,19 +587,17 @@ class DownloadTest(PipelineCase):
     def test_addresses_that_give_up(self):
         good = {"body_file": self.files["good"]}
         cases = [
-            # name, address, file name, lines after the first two, requests, failure, exit code
+            # name, address, file name, lines after the first two, requests, failure
             ("bare file name", "setup.exe", "default_file.exe",
-             ["DownloadThread: InternetCrackUrl failed."], [], [9, 0], 1),
+             ["DownloadThread: InternetCrackUrl failed."], [], [9, 0]),
         ]
-        for name, url, file_name, lines, expected_requests, failed, code in cases:
+        for name, url, file_name, lines, expected_requests, failed in cases:
             with self.subTest(name):
                 clear_cache()
-                trace, records, requests = self.download({"/dl/good.exe": good}, url,
-                                                         exit_expected=code)
+                trace, records, requests = self.download({"/dl/good.exe": good}, url)
                 self.assertEqual(trace, download_lines(url, file_name) + lines)
                 self.assertEqual(requests, expected_requests)
-                self.assertEqual(records, [{"stage": 1}, {"failed": failed, "running": False},
-                                           {"exit": code}])
+                self.assertEqual(records, [{"stage": 1}, {"failed": failed, "running": False}])
                 # The cache folders were made before the address was split; nothing in them.
                 self.assertEqual(len(cache_dirs()), 1)
                 self.assertEqual(os.listdir(cache_dirs()[0]), [])
@@ -547,13 +624,11 @@ class DownloadTest(PipelineCase):
                 clear_cache()
                 url = HOST + "/dl/" + name
                 routes = {"/dl/" + name: good} if name else {"/dl/": good}
-                trace, records, requests = self.download(routes, url,
-                                                         exit_expected=1 if is_refused else 0)
+                trace, records, requests = self.download(routes, url)
                 if is_refused:
                     self.assertEqual(trace, download_lines(url, name) + [refused])
                     self.assertEqual(requests, [])
-                    self.assertEqual(records, [{"failed": [bad_file_name, 0], "running": False},
-                                               {"exit": 1}])
+                    self.assertEqual(records, [{"failed": [bad_file_name, 0], "running": False}])
                     self.assertEqual([os.listdir(d) for d in cache_dirs()], [[]] * len(cache_dirs()))
                 else:
                     self.assertEqual(trace, download_lines(url, name, self.size("good")))
@@ -563,7 +638,7 @@ class DownloadTest(PipelineCase):
     def test_empty_address(self):
         trace, records = run_probe("download", "")
         self.assertEqual(trace, ["DownloadThread: Download URL is empty."])
-        self.assertEqual(records, [{"failed": [9, 0], "running": False}, {"exit": 1}])
+        self.assertEqual(records, [{"failed": [9, 0], "running": False}])
 
 
 class CacheRedirectionTest(PipelineCase):
@@ -607,7 +682,7 @@ class CacheRedirectionTest(PipelineCase):
                         gets = [r for r in program_requests(sim) if r.get("method") == "GET"]
                     self.assertEqual(trace, expected)
                     self.assertEqual(records, ([{"stage": 1}] if name.startswith("file") else []) +
-                                     [{"failed": [8, 0], "running": False}, {"exit": 1}])
+                                     [{"failed": [8, 0], "running": False}])
                     self.assertEqual(gets, [])
                     after = sorted(os.path.relpath(os.path.join(d, n), outside)
                                    for d, _, names in os.walk(outside) for n in names)
@@ -649,7 +724,7 @@ class OversizeTest(PipelineCase):
                     self.assertEqual(got, values)
                 self.assertTrue(all(0 <= v <= 50 for v in got), got)
                 self.assertEqual(completions(records), [])
-                self.assertEqual(exit_code(records), 0)
+                self.assertEqual(failures(records), [[9, 0]])  # PipelineFailure::kBroken
                 self.assertFalse(os.path.exists(self.cached("good.exe")))
                 self.assertEqual(launch_folders(), [])
 
@@ -793,8 +868,7 @@ class RedirectTest(PipelineCase):
         for name, routes, url, lines, expected_requests, status in cases:
             with self.subTest(name):
                 clear_cache()
-                trace, records, requests = self.download(routes, url,
-                                                         exit_expected=0 if status is None else 1)
+                trace, records, requests = self.download(routes, url)
                 name_in_url = url.rsplit("/", 1)[1]
                 self.assertEqual(trace, download_lines(url, name_in_url) + lines)
                 self.assertEqual(requests, expected_requests)

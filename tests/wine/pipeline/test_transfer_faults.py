@@ -18,7 +18,7 @@ import phwine
 import pki
 import test_pipeline as tp
 from test_pipeline import (HOST, MANIFEST, PipelineCase, clear_cache, completions,
-                           download_lines, exit_code, failures, progress, run_probe)
+                           download_lines, failures, progress, run_probe)
 
 URL_PATH = "/dl/good.exe"
 URL = HOST + URL_PATH
@@ -29,7 +29,7 @@ STALL_SECONDS = 2
 # PipelineFailure
 NO_CONNECTION, HTTP_STATUS, STALLED, UNTRUSTED, BROKEN = 1, 2, 3, 4, 9
 # PipelineStage
-CONNECTING, DOWNLOADING, VERIFYING = 1, 2, 3
+CONNECTING, DOWNLOADING, VERIFYING, RECONNECTING = 1, 2, 3, 4
 
 
 def kib(size):
@@ -42,6 +42,11 @@ def gets(sim):
 
 def stages(records):
     return [r["stage"] for r in records if "stage" in r]
+
+
+def records_of_stage(records):
+    """The stage posts and the pauses, in their order."""
+    return [r for r in records if "stage" in r or "pause" in r]
 
 
 def pauses(records):
@@ -123,7 +128,11 @@ class ResumeTest(FaultCase):
                 self.assert_handed_on_intact(records)
                 self.assertEqual(pauses(records), [1000])
                 self.assertEqual(failures(records), [])
-                self.assertEqual(stages(records), [CONNECTING, DOWNLOADING, VERIFYING])
+                # The reconnect before the second attempt, then bytes flow again.
+                self.assertEqual(records_of_stage(records),
+                                 [{"stage": CONNECTING}, {"stage": DOWNLOADING},
+                                  {"stage": RECONNECTING, "attempt": 2}, {"pause": 1000},
+                                  {"stage": DOWNLOADING}, {"stage": VERIFYING}])
                 byte_posts = [r["bytes"] for r in records if "bytes" in r]
                 self.assertEqual(byte_posts[-1], [kib(size), kib(size)])
                 values = progress(records)
@@ -279,7 +288,12 @@ class FailureTest(FaultCase):
                     self.assertEqual(stages(records), [CONNECTING, DOWNLOADING, VERIFYING])
                     self.assertEqual(progress(records)[-1], 50)
                 else:
-                    self.assertEqual(stages(records), [CONNECTING])
+                    # A reconnect as each retry's pause begins; no byte ever flowed.
+                    self.assertEqual(records_of_stage(records),
+                                     [{"stage": CONNECTING}] +
+                                     [item for n, pause in enumerate(waits, 2)
+                                      for item in ({"stage": RECONNECTING, "attempt": n},
+                                                   {"pause": pause})])
                     self.assertEqual(progress(records), [])
 
     def test_transient_faults_that_pass(self):
