@@ -40,8 +40,9 @@ constexpr int kOptionsPage = 0;
 constexpr int kInstallingPage = 1;
 constexpr int kFinishedPage = 2;
 constexpr WORD kWindowIconId = 107;
-// Posted to itself from the first paint: the icons wait until the wizard is on the screen.
-constexpr UINT kSetWindowIcons = WM_APP + 1;
+// Posted to itself from the first paint, so it comes before any input: what the first frame
+// does not show waits until the wizard is on the screen.
+constexpr UINT kFinishStart = WM_APP + 1;
 // How long the resolved folder stays on the screen before the installing page.
 constexpr std::uint32_t kResolvedFolderPauseMs = 500;
 constexpr wchar_t kAgreementPath[] = L"/useragreement.html";
@@ -72,15 +73,21 @@ std::wstring CMainWnd::GetSkinFile() {
 void CMainWnd::InitWindow() {
   try {
     BindControls();
-    if (m_editInstallPath) m_editInstallPath->SetText(PrefillInstallPath());
 
     const HWND hwnd = GetHWND();
     if (!hwnd || !IsWindow(hwnd)) throw "Failed to get valid window handle in InitWindow";
-    // The icons follow the first paint (OnSetupMessage): their loading is not start-up time.
+    // The prefill and the icons follow the first paint (FinishStart): the folded window does
+    // not show the path edit, and neither is start-up time.
     m_taskbar.Attach(hwnd);
   } catch (...) {
     throw "CMainWnd::Init";
   }
+}
+
+void CMainWnd::FinishStart() {
+  if (m_editInstallPath) m_editInstallPath->SetText(PrefillInstallPath());
+  setDPI(m_displayDPI);
+  SetWindowIcons();
 }
 
 void CMainWnd::SetWindowIcons() {
@@ -174,13 +181,15 @@ LRESULT CMainWnd::OnSetupMessage(UINT message, WPARAM wParam, LPARAM lParam, boo
   switch (message) {
     case WM_PAINT:
       // Seen before the kit paints; the posted message is taken once this paint is done.
-      if (!m_iconsPosted) m_iconsPosted = PostMessageW(m_hWnd, kSetWindowIcons, 0, 0) != FALSE;
+      if (!m_finishStartPosted) {
+        m_finishStartPosted = PostMessageW(m_hWnd, kFinishStart, 0, 0) != FALSE;
+      }
       return 0;
-    case kSetWindowIcons:
+    case kFinishStart:
       // Once only, whoever else posts it.
-      if (!m_iconsSet) {
-        m_iconsSet = true;
-        SetWindowIcons();
+      if (!m_startFinished) {
+        m_startFinished = true;
+        FinishStart();
       }
       return 0;
     case WM_DPICHANGED:
@@ -227,6 +236,12 @@ void CMainWnd::setDPI(int dpi) {
   m_firstSetDPI = false;
   TraceFormat(kTraceCapacity, L"setDPI: Updated m_currentDPI = %d\n", step);
   if (kit::CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
+}
+
+void CMainWnd::PlaceForDisplay(int dpi) {
+  m_displayDPI = dpi;
+  m_pm.SetDPI(SnapDpiToStep(dpi));
+  CenterWindow();
 }
 
 LRESULT CMainWnd::AdjustWindowSize(WPARAM wParam, bool& handled) {
