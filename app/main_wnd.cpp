@@ -62,26 +62,16 @@ CMainWnd::CMainWnd() {
 
 const wchar_t* CMainWnd::GetWindowClassName() const { return kWizardWindowClass; }
 
-std::wstring CMainWnd::GetSkinFile() {
-  try {
-    return L"installDlg.xml";
-  } catch (...) {
-    throw "CMainWnd::GetSkinFile";
-  }
-}
+std::wstring CMainWnd::GetSkinFile() { return L"installDlg.xml"; }
 
 void CMainWnd::InitWindow() {
-  try {
-    BindControls();
+  BindControls();
 
-    const HWND hwnd = GetHWND();
-    if (!hwnd || !IsWindow(hwnd)) throw "Failed to get valid window handle in InitWindow";
-    // The prefill and the icons follow the first paint (FinishStart): the folded window does
-    // not show the path edit, and neither is start-up time.
-    m_taskbar.Attach(hwnd);
-  } catch (...) {
-    throw "CMainWnd::Init";
-  }
+  const HWND hwnd = GetHWND();
+  if (!hwnd || !IsWindow(hwnd)) throw "CMainWnd::Init";
+  // The prefill and the icons follow the first paint (FinishStart): the folded window does
+  // not show the path edit, and neither is start-up time.
+  m_taskbar.Attach(hwnd);
 }
 
 void CMainWnd::FinishStart() {
@@ -126,18 +116,12 @@ void CMainWnd::BindControls() {
 }
 
 void CMainWnd::OnFinalMessage(HWND hWnd) {
-  try {
-    WindowImplBase::OnFinalMessage(hWnd);
-    PostQuitMessage(0);
-  } catch (...) {
-    throw "CMainWnd::OnFinalMessage";
-  }
+  WindowImplBase::OnFinalMessage(hWnd);
+  PostQuitMessage(0);
   delete this;
 }
 
-void CMainWnd::Notify(kit::TNotifyUI& msg) { OnControlNotify(msg); }
-
-void CMainWnd::OnControlNotify(kit::TNotifyUI& msg) {
+void CMainWnd::Notify(kit::TNotifyUI& msg) {
   if (msg.sType != kit::kNotifyClick || !msg.pSender) {
     WindowImplBase::Notify(msg);
     return;
@@ -172,10 +156,6 @@ void CMainWnd::OnControlNotify(kit::TNotifyUI& msg) {
 
 LRESULT CMainWnd::HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam,
                                       bool& handled) {
-  return OnSetupMessage(message, wParam, lParam, handled);
-}
-
-LRESULT CMainWnd::OnSetupMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
   // Nothing here marks a message handled: the kit always goes on with its own processing.
   if (m_taskbar.HandleMessage(message)) return 0;
   switch (message) {

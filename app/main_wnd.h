@@ -46,8 +46,6 @@ class CMainWnd : public kit::WindowImplBase {
   void BindControls();
   void FinishStart();
   void SetWindowIcons();
-  void OnControlNotify(kit::TNotifyUI& msg);
-  LRESULT OnSetupMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
 
   // Sizing (the DPI steps and the custom-install panel).
   LRESULT AdjustWindowSize(WPARAM wParam, bool& handled);

@@ -103,8 +103,6 @@ class CPaintManagerUI {
   void Shutdown();
 
  private:
-  // The kit's tests look into the caches through paint_manager_impl.h.
-  friend class PaintManagerInspector;
   struct Impl;
   std::unique_ptr<Impl> m_impl;
 };

@@ -19,7 +19,6 @@ class CButtonUI : public CLabelUI {
   void Activate() override;  // sends "click"
 
   const ImageSpec& GetNormalImage() const { return m_normalImage; }
-  uint32_t GetHotTextColor() const { return m_hotTextColor; }
 
  protected:
   uint32_t CurrentFillColor() const override;

@@ -14,9 +14,6 @@ class CLabelUI : public CControlUI {
 
   int GetFont() const { return m_font; }  // -1: the window's default font
   uint32_t GetTextColor() const { return m_textColor; }
-  HAlign GetAlign() const { return m_align; }
-  const Rect& GetTextPadding() const { return m_textPadding; }  // logical insets
-  bool IsEndEllipsis() const { return m_endEllipsis; }
   // The control's rectangle less the scaled text padding (device pixels).
   Rect GetTextRect() const;
 

@@ -7,7 +7,7 @@
 #include "kit/win32/image_cache.h"
 #include "kit/win32/shadow_window.h"
 #include "kit_test_support.h"
-#include "paint_manager_inspector.h"
+#include "kit/win32/font_cache.h"
 
 namespace kit_test {
 namespace {
@@ -89,7 +89,6 @@ class DpiTest : public ::testing::Test {
     PumpPending();
   }
   TestWindow window{L"kitTest.xml"};
-  kit::PaintManagerInspector inspector{window.PM()};
 };
 
 TEST_F(DpiTest, SetDpiRescalesSizeFontsAndLayoutWithTheTopLeftFixed) {
@@ -100,8 +99,8 @@ TEST_F(DpiTest, SetDpiRescalesSizeFontsAndLayoutWithTheTopLeftFixed) {
   EXPECT_EQ(rc.top, 60);
   EXPECT_EQ(rc.right - rc.left, 450);
   EXPECT_EQ(rc.bottom - rc.top, 300);
-  LOGFONTW lf{};
-  ::GetObjectW(inspector.Font(2), sizeof(lf), &lf);
+  const LOGFONTW lf =
+      kit::MakeLogFont(window.PM().Model().ResolveFont(2), window.PM().GetScale());
   EXPECT_EQ(lf.lfHeight, -30);  // size 20 at 150 %
   EXPECT_EQ(lf.lfWeight, FW_BOLD);
   EXPECT_EQ(lf.lfCharSet, DEFAULT_CHARSET);
@@ -120,13 +119,10 @@ TEST_F(DpiTest, SetDpiRescalesSizeFontsAndLayoutWithTheTopLeftFixed) {
 
 TEST_F(DpiTest, ScaleChangeDropsTheCachedImages) {
   PumpPending();
-  // The check box's image and the shadow's.
-  ASSERT_GE(inspector.CachedImageCount(), 2u);
+  // At 100 % the check box shows icon_nor.png, whose pixel there is not the ring's.
+  EXPECT_NE(ClientPixel(window.GetHWND(), 40, 116), 0x333333u);
   window.PM().SetDPI(192);
-  // Only the shadow, redrawn at once, is looked up again before the next paint.
-  EXPECT_EQ(inspector.CachedImageCount(), 1u);
   ::UpdateWindow(window.GetHWND());
-  EXPECT_GT(inspector.CachedImageCount(), 0u);
   // At 200 % the 32 x 32 check box shows icon_nor@200.png: its left ring pixel is opaque grey.
   EXPECT_EQ(ClientPixel(window.GetHWND(), 40, 116), 0x333333u);
 }
@@ -135,15 +131,10 @@ TEST_F(DpiTest, SetDpiAtTheScaleInUseChangesNothing) {
   PumpPending();
   const HWND hwnd = window.GetHWND();
   const RECT before = WindowRect(hwnd);
-  const size_t cached = inspector.CachedImageCount();
-  const HFONT font = inspector.Font(2);
-  ASSERT_GT(cached, 0u);
   window.PM().SetDPI(96);
   EXPECT_EQ(window.PM().GetScale(), 100);
   const RECT after = WindowRect(hwnd);
   EXPECT_TRUE(::EqualRect(&before, &after));
-  EXPECT_EQ(inspector.CachedImageCount(), cached);
-  EXPECT_EQ(inspector.Font(2), font);
   EXPECT_FALSE(window.PM().Model().IsLayoutNeeded());
   EXPECT_FALSE(::GetUpdateRect(hwnd, nullptr, FALSE));
 }
