@@ -4,8 +4,8 @@
 
 #include "kit/core/controls/edit_ui.h"
 #include "kit/core/window_model.h"
-#include "kit_test_support.h"
 #include "kit/win32/font_cache.h"
+#include "kit_test_support.h"
 
 namespace kit_test {
 namespace {

@@ -2,12 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "kit/core/controls/control_ui.h"
+#include "kit/core/resource_store.h"
 #include "kit/core/window_model.h"
 #include "kit/win32/dpi.h"
+#include "kit/win32/font_cache.h"
 #include "kit/win32/image_cache.h"
 #include "kit/win32/shadow_window.h"
 #include "kit_test_support.h"
-#include "kit/win32/font_cache.h"
 
 namespace kit_test {
 namespace {
@@ -141,10 +142,17 @@ TEST_F(DpiTest, SetDpiAtTheScaleInUseChangesNothing) {
 
 TEST_F(DpiTest, ImagesAreDecodedOncePerScaleForTheWholeProcess) {
   PumpPending();
-  // Whatever this process decoded before, the images at 100 % and 200 % are decoded now.
+  // Two windows' caches, and a cache dropped by a scale change, get the very same pixels.
+  kit::ImageCache first(kit::ResourceStore::Process());
+  kit::ImageCache second(kit::ResourceStore::Process());
+  const kit::PixelImage* at200 = first.Get(L"img\\icon_nor.png", 200);
+  ASSERT_NE(at200, nullptr);
+  EXPECT_EQ(second.Get(L"img\\icon_nor.png", 200), at200);
+  first.Clear();
+  EXPECT_EQ(first.Get(L"img\\icon_nor.png", 200), at200);
+  EXPECT_NE(first.Get(L"img\\icon_nor.png", 100), at200) << "another member, icon_nor.png";
   window.PM().SetDPI(192);
   ::UpdateWindow(window.GetHWND());
-  const size_t at200 = kit::DecodedMemberCount();
   window.PM().SetDPI(96);
   ::UpdateWindow(window.GetHWND());
   window.PM().SetDPI(192);
@@ -157,7 +165,6 @@ TEST_F(DpiTest, ImagesAreDecodedOncePerScaleForTheWholeProcess) {
   ::UpdateWindow(other.GetHWND());
   PumpPending();
   EXPECT_EQ(ClientPixel(other.GetHWND(), 40, 116), 0x333333u);  // icon_nor@200.png's ring
-  EXPECT_EQ(kit::DecodedMemberCount(), at200);
 }
 
 TEST_F(DpiTest, MaximisedWindowKeepsItsSize) {
