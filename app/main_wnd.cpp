@@ -76,7 +76,8 @@ void CMainWnd::InitWindow() {
 
 void CMainWnd::FinishStart() {
   if (m_editInstallPath) m_editInstallPath->SetText(PrefillInstallPath());
-  setDPI(m_displayDPI);
+  // A WM_DPICHANGED that came first has already handed the newer DPI to the kit.
+  if (m_firstSetDPI) setDPI(m_displayDPI);
   SetWindowIcons();
 }
 

@@ -3,7 +3,9 @@
 of several launches, each DLL's load and the entry's first call (its heap setting, which Wine
 reports) in milliseconds from the program's own mapping, median over the launches.
 
-    loader_trace.py <build dir> <pixelharbour_installer.exe> <bare_window.exe> [launches]
+    loader_trace.py <build dir> <bare_window.exe> <pixelharbour_installer.exe>... [--launches N]
+
+Several programs (two builds, say) take turns, launch by launch.
 
 Runs in the build tree's Wine environment (tools/wine/env-setup); a launch ends once the
 wizard's window is visible and a second has passed, so that loads after the first frame show.
@@ -74,8 +76,13 @@ def launch(env, exe):
 
 
 def main():
-    build, exe, bare = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
-    launches = int(sys.argv[4]) if len(sys.argv) > 4 else 7
+    args = sys.argv[1:]
+    launches = 7
+    if "--launches" in args:
+        at = args.index("--launches")
+        launches = int(args[at + 1])
+        del args[at:at + 2]
+    build, bare, exes = args[0], args[1], [os.path.abspath(e) for e in args[2:]]
     env = wine_env(build)
     quiet = dict(env, WINEDEBUG="-all")
     keeper = subprocess.Popen(["wine", bare], env=quiet, stdin=subprocess.DEVNULL,
@@ -85,26 +92,30 @@ def main():
         deadline = time.monotonic() + 30
         while not visible(env, "bare") and time.monotonic() < deadline:
             time.sleep(0.05)
-        report(env, exe, launches)
+        report(env, exes, launches)
     finally:
         keeper.kill()
         keeper.wait()
 
 
-def report(env, exe, launches):
-    launch(env, exe)  # warm-up: the disk cache
-    times = {}
+def report(env, exes, launches):
+    for exe in exes:
+        launch(env, exe)  # warm-up: the disk cache
+    times = [{} for _ in exes]
+    # The programs take turns, so that the machine's load falls on each alike.
     for _ in range(launches):
-        seen = set()
-        for ms, what in launch(env, exe):
-            if what not in seen:
-                seen.add(what)
-                times.setdefault(what, []).append(ms)
-    rows = sorted((statistics.median(v), what, len(v)) for what, v in times.items())
-    print(f"{os.path.basename(exe)}: median of {launches} launches, ms from its mapping")
-    for ms, what, count in rows:
-        note = "" if count == launches else f"  (in {count} of {launches})"
-        print(f"{ms:8.1f}  {what}{note}")
+        for exe, table in zip(exes, times):
+            seen = set()
+            for ms, what in launch(env, exe):
+                if what not in seen:
+                    seen.add(what)
+                    table.setdefault(what, []).append(ms)
+    for exe, table in zip(exes, times):
+        rows = sorted((statistics.median(v), what, len(v)) for what, v in table.items())
+        print(f"{exe}: median of {launches} launches, ms from its mapping")
+        for ms, what, count in rows:
+            note = "" if count == launches else f"  (in {count} of {launches})"
+            print(f"{ms:8.1f}  {what}{note}")
 
 
 if __name__ == "__main__":
