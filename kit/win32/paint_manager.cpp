@@ -29,7 +29,6 @@ namespace kit {
 namespace {
 
 HINSTANCE g_instance = nullptr;
-int g_resourceType = UILIB_FILE;
 
 }  // namespace
 
@@ -401,8 +400,7 @@ void CPaintManagerUI::SetInstance(HINSTANCE instance) { g_instance = instance; }
 HINSTANCE CPaintManagerUI::GetInstance() {
   return g_instance != nullptr ? g_instance : ::GetModuleHandleW(nullptr);
 }
-void CPaintManagerUI::SetResourceType(int type) { g_resourceType = type; }
-int CPaintManagerUI::GetResourceType() { return g_resourceType; }
+void CPaintManagerUI::SetResourceType(int) {}
 
 bool CPaintManagerUI::SetResourceZip(const void* data, unsigned size, const wchar_t* password) {
   // Encrypted archives are not supported: such a registration is refused outright.
@@ -441,7 +439,6 @@ void CPaintManagerUI::Init(HWND window) {
   if (std::find(all.begin(), all.end(), m_impl.get()) == all.end()) all.push_back(m_impl.get());
 }
 
-HWND CPaintManagerUI::GetPaintWindow() const { return m_impl->window; }
 
 bool CPaintManagerUI::LoadLayout(std::wstring_view skinFile) {
   m_impl->accessibility->TreeChanged();
