@@ -9,7 +9,7 @@
 #include "app/main_wnd.h"
 #include "app/process_hardening.h"
 #include "app/single_instance.h"
-#include "common/system_library.h"
+#include "app/system_check.h"
 #include "kit/win32/dpi.h"
 #include "kit/win32/paint_manager.h"
 #include "pipeline/messages.h"
@@ -44,9 +44,10 @@ void RegisterSkinArchive(HINSTANCE instance) {
   FreeResource(loaded);
 }
 
-// The kit's effects need Direct3D 9; only the system folder's copy counts.
-void ProbeDirect3D() {
-  if (!ph::LoadSystemLibrary(L"d3d9.dll")) {
+// A system without Direct3D 9 is told so before the wizard opens, as the product's setups
+// always have; the start goes on either way.
+void WarnWithoutDirect3D9() {
+  if (!ph::IsDirect3D9Present()) {
     MessageBoxW(nullptr, L"加载 d3d9.dll 失败，一些特效可能无法显示！", L"信息提示",
                 MB_OK | MB_ICONWARNING);
   }
@@ -65,7 +66,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
   kit::CPaintManagerUI::SetInstance(instance);
   RegisterSkinArchive(instance);
-  ProbeDirect3D();
+  WarnWithoutDirect3D9();
 
   // The window owns the object from here: it deletes itself once the native window is gone.
   auto* wizard = new ph::CMainWnd();
@@ -74,10 +75,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // Without a native window nothing could ever post the quit message; the object is left alone
   // because a half-made window may already have deleted it.
   if (window && IsWindow(window)) {
+    // Sized for the display and centred while hidden, so the first frame is the final one.
+    wizard->PlaceForDisplay(kit::QueryPrimaryMonitorDpi());
     // The show command is ignored on purpose: the wizard always opens normally.
     ShowWindow(window, SW_SHOW);
-    wizard->setDPI(kit::QueryPrimaryMonitorDpi());
-    wizard->CenterWindow();
     kit::CPaintManagerUI::MessageLoop();
   }
 

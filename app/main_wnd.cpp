@@ -39,8 +39,9 @@ constexpr int kOptionsPage = 0;
 constexpr int kInstallingPage = 1;
 constexpr int kFinishedPage = 2;
 constexpr WORD kWindowIconId = 107;
-// Posted to itself from the first paint: the icons wait until the wizard is on the screen.
-constexpr UINT kSetWindowIcons = WM_APP + 1;
+// Posted to itself from the first paint, so it comes before any input: what the first frame
+// does not show waits until the wizard is on the screen.
+constexpr UINT kFinishStart = WM_APP + 1;
 // How long the resolved folder stays on the screen before the installing page.
 constexpr std::uint32_t kResolvedFolderPauseMs = 500;
 constexpr wchar_t kAgreementPath[] = L"/useragreement.html";
@@ -72,26 +73,23 @@ CMainWnd::CMainWnd() {
 
 const wchar_t* CMainWnd::GetWindowClassName() const { return kWizardWindowClass; }
 
-std::wstring CMainWnd::GetSkinFile() {
-  try {
-    return L"installDlg.xml";
-  } catch (...) {
-    throw "CMainWnd::GetSkinFile";
-  }
-}
+std::wstring CMainWnd::GetSkinFile() { return L"installDlg.xml"; }
 
 void CMainWnd::InitWindow() {
-  try {
-    BindControls();
-    if (m_editInstallPath) m_editInstallPath->SetText(PrefillInstallPath());
+  BindControls();
 
-    const HWND hwnd = GetHWND();
-    if (!hwnd || !IsWindow(hwnd)) throw "Failed to get valid window handle in InitWindow";
-    // The icons follow the first paint (OnSetupMessage): their loading is not start-up time.
-    m_taskbar.Attach(hwnd);
-  } catch (...) {
-    throw "CMainWnd::Init";
-  }
+  const HWND hwnd = GetHWND();
+  if (!hwnd || !IsWindow(hwnd)) throw "CMainWnd::Init";
+  // The prefill and the icons follow the first paint (FinishStart): the folded window does
+  // not show the path edit, and neither is start-up time.
+  m_taskbar.Attach(hwnd);
+}
+
+void CMainWnd::FinishStart() {
+  if (m_editInstallPath) m_editInstallPath->SetText(PrefillInstallPath());
+  // A WM_DPICHANGED that came first has already handed the newer DPI to the kit.
+  if (m_firstSetDPI) setDPI(m_displayDPI);
+  SetWindowIcons();
 }
 
 void CMainWnd::SetWindowIcons() {
@@ -131,18 +129,12 @@ void CMainWnd::BindControls() {
 }
 
 void CMainWnd::OnFinalMessage(HWND hWnd) {
-  try {
-    WindowImplBase::OnFinalMessage(hWnd);
-    PostQuitMessage(0);
-  } catch (...) {
-    throw "CMainWnd::OnFinalMessage";
-  }
+  WindowImplBase::OnFinalMessage(hWnd);
+  PostQuitMessage(0);
   delete this;
 }
 
-void CMainWnd::Notify(kit::TNotifyUI& msg) { OnControlNotify(msg); }
-
-void CMainWnd::OnControlNotify(kit::TNotifyUI& msg) {
+void CMainWnd::Notify(kit::TNotifyUI& msg) {
   if (msg.sType != kit::kNotifyClick || !msg.pSender) {
     WindowImplBase::Notify(msg);
     return;
@@ -179,22 +171,20 @@ void CMainWnd::OnControlNotify(kit::TNotifyUI& msg) {
 
 LRESULT CMainWnd::HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam,
                                       bool& handled) {
-  return OnSetupMessage(message, wParam, lParam, handled);
-}
-
-LRESULT CMainWnd::OnSetupMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
   // Nothing here marks a message handled: the kit always goes on with its own processing.
   if (m_taskbar.HandleMessage(message)) return 0;
   switch (message) {
     case WM_PAINT:
       // Seen before the kit paints; the posted message is taken once this paint is done.
-      if (!m_iconsPosted) m_iconsPosted = PostMessageW(m_hWnd, kSetWindowIcons, 0, 0) != FALSE;
+      if (!m_finishStartPosted) {
+        m_finishStartPosted = PostMessageW(m_hWnd, kFinishStart, 0, 0) != FALSE;
+      }
       return 0;
-    case kSetWindowIcons:
+    case kFinishStart:
       // Once only, whoever else posts it.
-      if (!m_iconsSet) {
-        m_iconsSet = true;
-        SetWindowIcons();
+      if (!m_startFinished) {
+        m_startFinished = true;
+        FinishStart();
       }
       return 0;
     case WM_DPICHANGED:
@@ -251,6 +241,14 @@ void CMainWnd::setDPI(int dpi) {
   m_firstSetDPI = false;
   TraceFormat(kTraceCapacity, L"setDPI: Updated m_currentDPI = %d\n", step);
   if (kit::CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
+}
+
+void CMainWnd::PlaceForDisplay(int dpi) {
+  m_displayDPI = dpi;
+  // The same step setDPI will take, so that the first frame is not followed by a jump.
+  const RECT work = WorkAreaOf(m_hWnd);
+  m_pm.SetDPI(FittingDpiStep(dpi, work.right - work.left, work.bottom - work.top));
+  CenterWindow();
 }
 
 LRESULT CMainWnd::AdjustWindowSize(WPARAM wParam, bool& handled) {

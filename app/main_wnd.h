@@ -28,6 +28,9 @@ class CMainWnd : public kit::WindowImplBase {
   // Snaps the DPI to the skin's steps, taking a smaller step where the unfolded window would
   // not fit its monitor's work area, and hands a new step (always the first one) to the kit.
   void setDPI(int dpi);
+  // Before the window is first shown: the kit's scale for the display's DPI step and the
+  // window centred at that size. setDPI itself follows the first frame, after the prefill.
+  void PlaceForDisplay(int dpi);
 
  protected:
   const wchar_t* GetWindowClassName() const override;
@@ -40,9 +43,8 @@ class CMainWnd : public kit::WindowImplBase {
 
  private:
   void BindControls();
+  void FinishStart();
   void SetWindowIcons();
-  void OnControlNotify(kit::TNotifyUI& msg);
-  LRESULT OnSetupMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
 
   // Sizing (the DPI steps and the custom-install panel).
   LRESULT AdjustWindowSize(WPARAM wParam, bool& handled);
@@ -106,9 +108,11 @@ class CMainWnd : public kit::WindowImplBase {
 
   int m_currentDPI = 96;
   bool m_firstSetDPI = true;
-  // The window icons, set once after the first paint.
-  bool m_iconsPosted = false;
-  bool m_iconsSet = false;
+  // The display's DPI as the start found it, for the setDPI after the first frame.
+  int m_displayDPI = 96;
+  // What the first frame does not show (the prefill, setDPI, the icons), done once after it.
+  bool m_finishStartPosted = false;
+  bool m_startFinished = false;
   // The installing page's label, bar, retry button and close icon, and what they show.
   InstallingPage m_installingPage;
 };

@@ -21,4 +21,12 @@ bool IsWindows10OrLater() {
   return actual && actual->major >= 10u;
 }
 
+bool IsDirect3D9Present() {
+  // By its full path: a copy beside the program or in the current folder does not count.
+  const std::wstring path = SystemFolderFile(L"d3d9.dll");
+  return !path.empty() &&
+         ::LoadLibraryExW(path.c_str(), nullptr,
+                          LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE) != nullptr;
+}
+
 }  // namespace ph

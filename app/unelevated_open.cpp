@@ -23,8 +23,8 @@ constexpr std::size_t kTraceCapacity = 128;
 // A BSTR owned for one call.
 class OwnedBstr {
  public:
-  explicit OwnedBstr(const wchar_t* text) : m_text(SysAllocString(text)) {}
-  ~OwnedBstr() { SysFreeString(m_text); }
+  explicit OwnedBstr(const wchar_t* text) : m_text(sys::SysAllocString(text)) {}
+  ~OwnedBstr() { sys::SysFreeString(m_text); }
   OwnedBstr(const OwnedBstr&) = delete;
   OwnedBstr& operator=(const OwnedBstr&) = delete;
   BSTR get() const { return m_text; }
@@ -35,7 +35,7 @@ class OwnedBstr {
 
 VARIANT EmptyVariant() {
   VARIANT value;
-  VariantInit(&value);
+  sys::VariantInit(&value);
   return value;
 }
 

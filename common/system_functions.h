@@ -5,7 +5,8 @@
 // none); RtlGetVersion is declared for drivers only; WinINet, WinTrust and Crypt32 are not KnownDLLs, so a static import
 // would let a DLL planted beside the elevated stub be loaded in their place; nor is oleacc, which
 // the kit asks only when a screen reader reads a window. shell32 and shlwapi are loaded when a
-// click (or the first prefill without an earlier folder) needs them, not before the first paint.
+// click (or the first prefill without an earlier folder) needs them, and oleaut32 when a screen
+// reader or a link needs a string of its kind, not before the first paint.
 // A missing function fails like the real one would: its failure value, ERROR_PROC_NOT_FOUND.
 // Call the wrappers qualified (sys::Name): unqualified, argument-dependent lookup can pick the
 // declared system function itself, which would be a static import.
@@ -13,6 +14,7 @@
 
 #include <windows.h>
 #include <oleacc.h>
+#include <oleauto.h>
 #include <shellapi.h>
 #include <shellscalingapi.h>
 #include <shlobj.h>
@@ -69,7 +71,11 @@ constexpr LONG kStatusProcedureNotFound = static_cast<LONG>(0xC000007AL);
   /* Without shlwapi a path counts as relative: it is then not taken. */                      \
   X(LoadSystemLibrary, L"shlwapi.dll", PathIsRelativeW, TRUE)                                  \
   X(LoadSystemLibrary, L"oleacc.dll", LresultFromObject, static_cast<LRESULT>(E_NOTIMPL))      \
-  X(LoadSystemLibrary, L"oleacc.dll", CreateStdAccessibleObject, E_NOTIMPL)
+  X(LoadSystemLibrary, L"oleacc.dll", CreateStdAccessibleObject, E_NOTIMPL)                \
+  X(LoadSystemLibrary, L"oleaut32.dll", SysAllocString, nullptr)                               \
+  X(LoadSystemLibrary, L"oleaut32.dll", SysAllocStringLen, nullptr)                            \
+  X(LoadSystemLibrary, L"oleaut32.dll", SysFreeString, void())                                 \
+  X(LoadSystemLibrary, L"oleaut32.dll", VariantInit, void())
 
 // The function's address, looked up on first use (from any thread) and kept; nullptr when its
 // DLL or the function itself is missing. Each DLL is loaded only when one of its functions is

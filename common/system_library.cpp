@@ -14,13 +14,18 @@ HMODULE LoadSystemLibrary(const wchar_t* fileName) {
   // Windows 7 without KB2533623 does not know the flag: there the file is named by its full
   // path in the system folder instead.
   if (::GetLastError() != ERROR_INVALID_PARAMETER) return nullptr;
+  const std::wstring path = SystemFolderFile(fileName);
+  return path.empty() ? nullptr : ::LoadLibraryW(path.c_str());
+}
+
+std::wstring SystemFolderFile(const wchar_t* fileName) {
   wchar_t folder[MAX_PATH] = {};
   const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
+  if (length == 0 || length >= MAX_PATH) return std::wstring();
   std::wstring path(folder, length);
   path += L'\\';
   path += fileName;
-  return ::LoadLibraryW(path.c_str());
+  return path;
 }
 
 void LoadNetworkLibraries() {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
 
 namespace ph {
 
@@ -13,6 +14,9 @@ namespace ph {
 // folder; nullptr when the system folder has none. The module stays loaded for the life of the
 // process, as a statically imported one would.
 HMODULE LoadSystemLibrary(const wchar_t* fileName);
+
+// The file's full path in the Windows system folder; empty when the folder cannot be had.
+std::wstring SystemFolderFile(const wchar_t* fileName);
 
 // Loads, from the system folder, the DLLs that WinINet's TLS and the signature check load by
 // themselves on first use (crypt32, wintrust, cryptnet, the TLS and crypto providers...), so

@@ -2,21 +2,21 @@
 
 #include <cwchar>
 
+#include "common/ascii.h"
+
 namespace ph {
 namespace {
 
 constexpr std::size_t kSuffixLength = sizeof(kProductSuffix) / sizeof(wchar_t) - 1;
-
-// Case folding for the tail test: the suffix is plain ASCII, so only ASCII letters can match.
-wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
 
 }  // namespace
 
 bool EndsWithProductFolder(const std::wstring& path) {
   if (path.size() < kSuffixLength) return false;
   const std::size_t start = path.size() - kSuffixLength;
+  // The suffix is plain ASCII, so only ASCII letters fold.
   for (std::size_t i = 0; i < kSuffixLength; ++i) {
-    if (FoldAscii(path[start + i]) != FoldAscii(kProductSuffix[i])) return false;
+    if (AsciiLower(path[start + i]) != AsciiLower(kProductSuffix[i])) return false;
   }
   return true;
 }

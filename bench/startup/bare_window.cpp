@@ -1,5 +1,6 @@
 // The yardstick for the wizard's start-up: a plain Win32 window of the wizard's size that paints
-// one colour, with nothing else to load.
+// one colour, with nothing else to load. Aware of the DPI like the wizard, it is as large as the
+// wizard at 96 and 144 DPI (600 x 400 at 100 %).
 #include <windows.h>
 
 namespace {
@@ -36,8 +37,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.lpszClassName = kClass;
   if (!RegisterClassExW(&windowClass)) return 1;
-  const int width = 600;
-  const int height = 400;
+  SetProcessDPIAware();
+  const HDC screen = GetDC(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+  if (screen) ReleaseDC(nullptr, screen);
+  const int width = MulDiv(600, dpi, 96);
+  const int height = MulDiv(400, dpi, 96);
   const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
   const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
   const HWND hwnd = CreateWindowExW(0, kClass, L"bare", WS_POPUP, x, y, width, height, nullptr,

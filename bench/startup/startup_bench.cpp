@@ -2,13 +2,18 @@
 // CreateProcess until the window's known colour is on the screen (its first paint). Each run
 // alternates the two programs for a number of rounds; before every start the pointer is moved
 // to the screen's far corner, since a pointer resting on the install button would change its
-// colour, and the system gets a moment to finish with the program before. Prints each round, min / median / max per run and program, the ratio of the medians
-// per run and over all runs, and the file sizes.
+// colour, and the system gets a moment to finish with the program before. Prints each round,
+// min / median / max per run and program, the ratio of the medians per run and over all runs,
+// and the file sizes. All of it once at each screen DPI (96 and 144 by default): the DPI is the
+// user's setting (HKCU\Control Panel\Desktop, LogPixels) that every program reads as it starts;
+// the one found is put back at the end.
 //
-//   startup_bench <pixelharbour_installer.exe> <bare_window.exe> [rounds [runs]]
+//   startup_bench <pixelharbour_installer.exe> <bare_window.exe> [rounds [runs [dpi...]]]
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -87,26 +92,43 @@ void PrintSpread(const char* what, const Spread& bare, const Spread& wizard) {
               wizard.median / bare.median);
 }
 
-long long FileSize(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
-  return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+constexpr wchar_t kDesktopKey[] = L"Control Panel\\Desktop";
+constexpr wchar_t kLogPixels[] = L"LogPixels";
+
+std::optional<DWORD> ReadLogPixels() {
+  DWORD value = 0;
+  DWORD size = sizeof(value);
+  if (RegGetValueW(HKEY_CURRENT_USER, kDesktopKey, kLogPixels, RRF_RT_REG_DWORD, nullptr, &value,
+                   &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return value;
 }
 
-}  // namespace
+bool WriteLogPixels(const std::optional<DWORD>& value) {
+  if (!value) return RegDeleteKeyValueW(HKEY_CURRENT_USER, kDesktopKey, kLogPixels) == ERROR_SUCCESS;
+  return RegSetKeyValueW(HKEY_CURRENT_USER, kDesktopKey, kLogPixels, REG_DWORD, &*value,
+                         sizeof(*value)) == ERROR_SUCCESS;
+}
 
-int wmain(int argc, wchar_t** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr,
-                 "usage: startup_bench <pixelharbour_installer.exe> <bare_window.exe> [rounds [runs]]\n");
-    return 2;
+// The wizard's scale at a DPI: the nearest of its steps (96, 144, 192; halfway takes the larger).
+int WizardScale(int dpi) {
+  int best = 96;
+  for (int step : {144, 192}) {
+    if (std::abs(dpi - step) <= std::abs(dpi - best)) best = step;
   }
-  const int rounds = argc > 3 ? std::max(1, _wtoi(argv[3])) : 9;
-  const int runs = argc > 4 ? std::max(1, _wtoi(argv[4])) : 3;
-  // The wizard at 96 DPI: a point of its install button's fill (218..382 x 251..297).
-  const Subject wizard = {L"wizard", argv[1], L"Pixelharbour_Install_Class", L"像素港湾-在线安装",
-                          {226, 256}};
-  const Subject bare = {L"bare", argv[2], L"PhBareWindow", L"bare", {300, 200}};
+  return best * 100 / 96;
+}
+
+// Runs of alternating rounds at one DPI; false when a window never showed its colour.
+bool MeasureAtDpi(int dpi, int rounds, int runs, const std::wstring& wizardExe,
+                  const std::wstring& bareExe) {
+  // The wizard at 96 DPI: a point of its install button's fill (218..382 x 251..297), scaled.
+  const int scale = WizardScale(dpi);
+  const Subject wizard = {L"wizard", wizardExe, L"Pixelharbour_Install_Class", L"像素港湾-在线安装",
+                          {226 * scale / 100, 256 * scale / 100}};
+  const Subject bare = {L"bare", bareExe, L"PhBareWindow", L"bare", {300, 200}};
+  std::printf("== %d DPI (wizard at %d %%)\n", dpi, scale);
 
   std::vector<double> allWizard;
   std::vector<double> allBare;
@@ -126,7 +148,7 @@ int wmain(int argc, wchar_t** argv) {
       std::printf("run %d round %d: bare %.1f ms, wizard %.1f ms\n", run, round, b, w);
       if (b < 0 || w < 0) {
         std::fprintf(stderr, "a window never showed its colour\n");
-        return 1;
+        return false;
       }
       bareTimes.push_back(b);
       wizardTimes.push_back(w);
@@ -142,8 +164,46 @@ int wmain(int argc, wchar_t** argv) {
   }
   PrintSpread("all runs", SpreadOf(allBare), SpreadOf(allWizard));
   const Spread r = SpreadOf(ratios);
-  std::printf("median ratio per run: %.2f / %.2f / %.2f (min / median / max over %d runs of %d rounds)\n",
-              r.min, r.median, r.max, runs, rounds);
-  std::printf("size: wizard %lld bytes, bare %lld bytes\n", FileSize(wizard.exe), FileSize(bare.exe));
-  return 0;
+  std::printf("%d DPI, median ratio per run: %.3f / %.3f / %.3f (min / median / max over %d runs"
+              " of %d rounds)\n",
+              dpi, r.min, r.median, r.max, runs, rounds);
+  return true;
+}
+
+long long FileSize(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+  return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: startup_bench <pixelharbour_installer.exe> <bare_window.exe>"
+                         " [rounds [runs [dpi...]]]\n");
+    return 2;
+  }
+  const int rounds = argc > 3 ? std::max(1, _wtoi(argv[3])) : 9;
+  const int runs = argc > 4 ? std::max(1, _wtoi(argv[4])) : 3;
+  std::vector<int> dpis;
+  for (int i = 5; i < argc; ++i) dpis.push_back(std::max(1, _wtoi(argv[i])));
+  if (dpis.empty()) dpis = {96, 144};
+
+  const std::optional<DWORD> found = ReadLogPixels();
+  bool measured = true;
+  for (int dpi : dpis) {
+    if (!WriteLogPixels(static_cast<DWORD>(dpi))) {
+      std::fprintf(stderr, "the DPI setting could not be written\n");
+      measured = false;
+      break;
+    }
+    if (!MeasureAtDpi(dpi, rounds, runs, argv[1], argv[2])) {
+      measured = false;
+      break;
+    }
+  }
+  WriteLogPixels(found);
+  std::printf("size: wizard %lld bytes, bare %lld bytes\n", FileSize(argv[1]), FileSize(argv[2]));
+  return measured ? 0 : 1;
 }

@@ -20,8 +20,6 @@ class ResourceStore {
   // Copies the bytes and opens the archive before returning. Only the first call with bytes
   // counts (true when it opened an archive); every later call is ignored and returns false.
   bool Register(const void* data, size_t size);
-  bool IsRegistered() const { return m_registered; }
-  bool HasArchive() const { return m_archive.has_value(); }
 
   // A layout member's text: nothing when missing, empty, of kMaxLayoutBytes or more, or not
   // inflatable.

@@ -1,5 +1,7 @@
 #include "kit/core/text.h"
 
+#include "common/ascii.h"
+
 namespace kit {
 namespace {
 
@@ -100,12 +102,10 @@ std::string WideToUtf8(std::wstring_view wide) {
   return out;
 }
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    if (ph::AsciiLower(a[i]) != ph::AsciiLower(b[i])) return false;
   }
   return true;
 }

@@ -14,6 +14,5 @@ std::string WideToUtf8(std::wstring_view wide);
 
 // Folds only a-z/A-Z; every other byte compares exactly.
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
-char AsciiUpper(char c);
 
 }  // namespace kit

@@ -1,8 +1,8 @@
 #include "kit/core/values.h"
 
 #include <climits>
-#include <cstdlib>
 
+#include "common/ascii.h"
 #include "common/decimal_text.h"
 #include "kit/core/resource_store.h"
 #include "kit/core/text.h"
@@ -12,11 +12,11 @@ namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+
+int ClampToInt(long long value) {
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
 }
 
 // Reads decimal integers the way strtol does, from a cursor that never leaves the value.
@@ -39,19 +39,7 @@ class NumberReader {
       ++p;
     }
     m_pos = p;
-    if (negative) value = -value;
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
-  }
-
-  double Fraction() {
-    // strtod needs a terminated copy; the values are short.
-    const std::string rest(m_text.substr(m_pos));
-    char* end = nullptr;
-    const double value = std::strtod(rest.c_str(), &end);
-    m_pos += static_cast<size_t>(end - rest.c_str());
-    return value;
+    return ClampToInt(negative ? -value : value);
   }
 
   // The one separator character between two numbers, whatever it is.
@@ -63,12 +51,6 @@ class NumberReader {
   std::string_view m_text;
   size_t m_pos = 0;
 };
-
-int ClampToInt(long long value) {
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
-}
 
 }  // namespace
 
@@ -102,16 +84,16 @@ uint32_t ParseColor(std::string_view value) {
   size_t p = 0;
   if (p < value.size() && value[p] == '#') ++p;
   if (p + 1 < value.size() && value[p] == '0' && (value[p + 1] == 'x' || value[p + 1] == 'X') &&
-      p + 2 < value.size() && HexDigit(value[p + 2]) >= 0) {
+      p + 2 < value.size() && ph::HexDigitValue(value[p + 2]) >= 0) {
     p += 2;
   }
   uint32_t color = 0;
-  while (p < value.size() && HexDigit(value[p]) >= 0) {
+  while (p < value.size() && ph::HexDigitValue(value[p]) >= 0) {
     // Longer numbers saturate, as strtoul does.
     if (color > 0x0FFFFFFFu) {
       color = 0xFFFFFFFFu;
     } else {
-      color = (color << 4) | static_cast<uint32_t>(HexDigit(value[p]));
+      color = (color << 4) | static_cast<uint32_t>(ph::HexDigitValue(value[p]));
     }
     ++p;
   }

@@ -110,7 +110,6 @@ class WindowModel {
   Size GetMaxInfo() const;
 
   // --- fonts ---
-  const std::map<int, FontSpec>& GetFonts() const { return m_fonts; }
   // The window's font with this id, else a shared font with it, else the window's default
   // font; nullptr means the system's default GUI font.
   const FontSpec* ResolveFont(int id) const;
@@ -142,8 +141,6 @@ class WindowModel {
   void SetKeyButtons(KeyButtons buttons) { m_keyButtons = std::move(buttons); }
   void SetFocus(CControlUI* control);  // nullptr clears the focus
   CControlUI* GetFocus() const { return m_focus; }
-  CControlUI* GetHot() const { return m_hot; }
-  CControlUI* GetPressed() const { return m_pressed; }
 
   // --- notifications ---
   void AddNotifier(INotifyUI* notifier);

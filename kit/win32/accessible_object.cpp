@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "common/system_functions.h"
 #include "kit/core/accessibility.h"
 #include "kit/core/controls/control_ui.h"
 #include "kit/win32/accessibility_bridge.h"
@@ -52,7 +53,7 @@ LONG StateConstant(unsigned states, AccessibleRole role, bool keyboardFocus) {
 // A text result: S_FALSE and no string when there is none.
 HRESULT ReturnText(const std::wstring& text, BSTR* out) {
   if (text.empty()) return S_FALSE;
-  *out = ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  *out = ph::sys::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   return *out != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -153,7 +154,7 @@ class AccessibleObject final : public IAccessible {
     if (const HRESULT hr = Resolve(child, tree, node); FAILED(hr)) return hr;
     const std::optional<std::wstring> text = tree->Value(node);
     if (!text) return DISP_E_MEMBERNOTFOUND;
-    *value = ::SysAllocStringLen(text->data(), static_cast<UINT>(text->size()));
+    *value = ph::sys::SysAllocStringLen(text->data(), static_cast<UINT>(text->size()));
     return *value != nullptr ? S_OK : E_OUTOFMEMORY;
   }
 
@@ -168,7 +169,7 @@ class AccessibleObject final : public IAccessible {
 
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
     if (role == nullptr) return E_POINTER;
-    ::VariantInit(role);
+    ph::sys::VariantInit(role);
     AccessibleTree* tree = nullptr;
     int node = -1;
     if (const HRESULT hr = Resolve(child, tree, node); FAILED(hr)) return hr;
@@ -179,7 +180,7 @@ class AccessibleObject final : public IAccessible {
 
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
     if (state == nullptr) return E_POINTER;
-    ::VariantInit(state);
+    ph::sys::VariantInit(state);
     AccessibleTree* tree = nullptr;
     int node = -1;
     if (const HRESULT hr = Resolve(child, tree, node); FAILED(hr)) return hr;
@@ -211,7 +212,7 @@ class AccessibleObject final : public IAccessible {
 
   HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override {
     if (focus == nullptr) return E_POINTER;
-    ::VariantInit(focus);
+    ph::sys::VariantInit(focus);
     AccessibleTree* tree = nullptr;
     if (const HRESULT hr = Live(tree); FAILED(hr)) return hr;
     if (!m_bridge->HasKeyboardFocus()) return S_FALSE;
@@ -227,7 +228,7 @@ class AccessibleObject final : public IAccessible {
 
   HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override {
     if (selection == nullptr) return E_POINTER;
-    ::VariantInit(selection);
+    ph::sys::VariantInit(selection);
     return S_FALSE;
   }
 
@@ -271,7 +272,7 @@ class AccessibleObject final : public IAccessible {
 
   HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override {
     if (end == nullptr) return E_POINTER;
-    ::VariantInit(end);
+    ph::sys::VariantInit(end);
     AccessibleTree* tree = nullptr;
     int node = -1;
     if (const HRESULT hr = Resolve(start, tree, node); FAILED(hr)) return hr;
@@ -302,7 +303,7 @@ class AccessibleObject final : public IAccessible {
 
   HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* hit) override {
     if (hit == nullptr) return E_POINTER;
-    ::VariantInit(hit);
+    ph::sys::VariantInit(hit);
     AccessibleTree* tree = nullptr;
     if (const HRESULT hr = Live(tree); FAILED(hr)) return hr;
     POINT pt{x, y};

@@ -40,8 +40,6 @@ std::shared_ptr<const PixelImage> DecodedMember(const ResourceStore& store,
 
 }  // namespace
 
-size_t DecodedMemberCount() { return Decoded().size(); }
-
 ImageCache::Entry* ImageCache::Find(std::wstring_view name, int scale) {
   if (name.empty()) return nullptr;
   const std::wstring asked = ScaleVariantName(name, scale);

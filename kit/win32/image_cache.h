@@ -17,9 +17,6 @@ namespace kit {
 
 class ResourceStore;
 
-// How many archive members the process has decoded (or failed to) so far.
-size_t DecodedMemberCount();
-
 class ImageCache {
  public:
   explicit ImageCache(const ResourceStore& store) : m_store(store) {}
@@ -31,7 +28,6 @@ class ImageCache {
   const PixelImage* GetSized(std::wstring_view name, int scale, const Rect& source, int width,
                              int height);
   void Clear() { m_entries.clear(); }
-  size_t Count() const { return m_entries.size(); }
 
  private:
   struct Sized {

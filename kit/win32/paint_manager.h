@@ -36,8 +36,8 @@ class CPaintManagerUI {
   // --- process-wide ---
   static void SetInstance(HINSTANCE instance);
   static HINSTANCE GetInstance();
+  // Only the archive held in memory is supported: every type reads from it.
   static void SetResourceType(int type);
-  static int GetResourceType();
   // Copies the bytes and opens the archive before returning; only the first call counts.
   static bool SetResourceZip(const void* data, unsigned size, const wchar_t* password = nullptr);
   // Runs until WM_QUIT: every message is first offered to the kit's pre-translation for its
@@ -49,7 +49,6 @@ class CPaintManagerUI {
   // --- one window ---
   // Binds the manager to its native window; the window procedure then hands it every message.
   void Init(HWND window);
-  HWND GetPaintWindow() const;
   // Builds the window's control tree from an archive member (the window's skin file).
   bool LoadLayout(std::wstring_view skinFile);
   WindowModel& Model();
@@ -108,8 +107,6 @@ class CPaintManagerUI {
   void Shutdown();
 
  private:
-  // The kit's tests look into the caches through paint_manager_impl.h.
-  friend class PaintManagerInspector;
   struct Impl;
   std::unique_ptr<Impl> m_impl;
 };

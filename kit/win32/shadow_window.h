@@ -26,7 +26,6 @@ class ShadowWindow {
   // Makes the popup, which from now on follows its owner. The owner calls it once its first
   // frame is on the screen: making and drawing the shadow must not delay that frame.
   void Start();
-  bool IsStarted() const { return m_started; }
   // Follows the owner's place, size and visibility; redraws when the size changed or `redraw`.
   void Update(bool redraw = false);
   void Destroy() {

@@ -35,8 +35,6 @@ class WindowImplBase : public CWindowWnd, public INotifyUI, public IMessageFilte
  protected:
   // The archive member the window is built from.
   virtual std::wstring GetSkinFile() = 0;
-  // Empty: the skin file names a member of the registered archive.
-  virtual std::wstring GetSkinType() { return std::wstring(); }
   // Runs once, inside window creation, right after the control tree exists.
   virtual void InitWindow() {}
   // The custom-message hook: every message the base does not handle itself. Setting `handled`

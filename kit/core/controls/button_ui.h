@@ -19,7 +19,6 @@ class CButtonUI : public CLabelUI {
   void Activate() override;  // sends "click"
 
   const ImageSpec& GetNormalImage() const { return m_normalImage; }
-  uint32_t GetHotTextColor() const { return m_hotTextColor; }
   // `backdropcolor`: what lies under the button when that is no fill of its ancestors (an image
   // of a sibling drawn beneath it), so that its focus cue stands out from that; 0 when unset.
   uint32_t GetBackdropColor() const { return m_backdropColor; }

@@ -101,7 +101,6 @@ bool CControlUI::SetAttribute(std::string_view name, std::string_view value) {
   } else if (is("enabled")) {
     SetEnabled(ParseBool(value));
   } else {
-    m_unrecognised.emplace_back(std::string(name), std::string(value));
     return false;
   }
   Invalidate();

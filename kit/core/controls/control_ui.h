@@ -1,7 +1,7 @@
 // CControlUI: the base of every control. It holds the attributes common to all controls, the
 // control's states and rectangle, and paints fill, bkimage, foreimage and border.
 // Attributes are handed down the class chain: each class's SetAttribute handles the names it
-// knows and passes the rest to its base; names nobody knows end here as inert name/value pairs.
+// knows and passes the rest to its base; names nobody knows end here and change nothing.
 #pragma once
 
 #include <cstdint>
@@ -32,12 +32,8 @@ class CControlUI {
 
   // True when some class of the chain knows the name (compared without ASCII case).
   virtual bool SetAttribute(std::string_view name, std::string_view value);
-  const std::vector<std::pair<std::string, std::string>>& GetUnrecognisedAttributes() const {
-    return m_unrecognised;
-  }
 
   const std::wstring& GetName() const { return m_name; }
-  void SetName(std::wstring name) { m_name = std::move(name); }
   const std::wstring& GetText() const { return m_text; }
   virtual void SetText(std::wstring text);
   // The layout's `tooltip`: also the name screen readers speak for a control without text.
@@ -60,7 +56,6 @@ class CControlUI {
   // Takes the rectangle; containers lay out their children in it.
   virtual void SetPos(const Rect& rc);
   bool IsFloat() const { return m_float; }
-  void SetFloat(bool floating) { m_float = floating; }
   const FloatPlacement& GetFloatPlacement() const { return m_placement; }
   int GetFixedWidth() const { return m_placement.width; }    // logical, 0 = none
   int GetFixedHeight() const { return m_placement.height; }  // logical, 0 = none
@@ -101,10 +96,6 @@ class CControlUI {
   void SetBkColor(uint32_t argb);
   const ImageSpec& GetBkImage() const { return m_bkImage; }
   const ImageSpec& GetForeImage() const { return m_foreImage; }
-  uint32_t GetBorderColor() const { return m_borderColor; }
-  uint32_t GetFocusBorderColor() const { return m_focusBorderColor; }
-  const Rect& GetBorderSize() const { return m_borderSize; }  // logical widths l,t,r,b
-  const Size& GetBorderRound() const { return m_borderRound; }  // logical
 
   // Asks the window to repaint this control's rectangle.
   void Invalidate();
@@ -141,7 +132,6 @@ class CControlUI {
   std::wstring m_name;
   std::wstring m_text;
   std::wstring m_toolTip;
-  std::vector<std::pair<std::string, std::string>> m_unrecognised;
 
   CContainerUI* m_parent = nullptr;
   WindowModel* m_manager = nullptr;

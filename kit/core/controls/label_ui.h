@@ -18,9 +18,6 @@ class CLabelUI : public CControlUI {
     m_textColor = argb;
     Invalidate();
   }
-  HAlign GetAlign() const { return m_align; }
-  const Rect& GetTextPadding() const { return m_textPadding; }  // logical insets
-  bool IsEndEllipsis() const { return m_endEllipsis; }
   // The control's rectangle less the scaled text padding (device pixels).
   Rect GetTextRect() const;
 

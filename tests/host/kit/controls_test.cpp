@@ -27,6 +27,15 @@ PaintList Paint(const CControlUI& control) {
   return ops;
 }
 
+// The text operation a control paints with some text at 10,10 100x30 (at 100 %).
+TextOp PaintedText(CLabelUI& control) {
+  control.SetText(L"x");
+  control.SetPos(Rect{10, 10, 110, 40});
+  const PaintList ops = Paint(control);
+  const auto texts = OpsOfKind<TextOp>(ops, &control);
+  return texts.empty() ? TextOp{} : *texts.front();
+}
+
 TEST(ControlFactoryTest, ClassesByElementNameWithoutCase) {
   const struct {
     const char* element;
@@ -90,11 +99,12 @@ TEST(ControlAttributesTest, TextLineBreakAndUnknownNames) {
   EXPECT_EQ(b.GetText(), L"a\nb\n");
   EXPECT_TRUE(b.SetAttribute("Name", "btnAction"));
   EXPECT_EQ(b.GetName(), L"btnAction");
-  // Neither name is known to any class: kept inert.
+  // Neither name is known to any class: they change nothing the button paints.
+  b.SetPos(Rect{0, 0, 80, 30});
+  const PaintList before = Paint(b);
   EXPECT_FALSE(b.SetAttribute("pushtextcolor", "0xFF1487FF"));
   EXPECT_FALSE(b.SetAttribute("bordervisible", "true"));
-  ASSERT_EQ(b.GetUnrecognisedAttributes().size(), 2u);
-  EXPECT_EQ(b.GetUnrecognisedAttributes()[0].first, "pushtextcolor");
+  EXPECT_EQ(KindsOf(Paint(b), &b), KindsOf(before, &b));
   // A class does not know its derived classes' names.
   CLabelUI label;
   EXPECT_FALSE(label.SetAttribute("hotimage", "x.png"));
@@ -104,17 +114,19 @@ TEST(ControlAttributesTest, TextLineBreakAndUnknownNames) {
 
 TEST(ControlAttributesTest, Defaults) {
   CLabelUI label;
-  EXPECT_EQ(label.GetAlign(), HAlign::Left);
+  EXPECT_EQ(PaintedText(label).align, HAlign::Left);
+  EXPECT_FALSE(PaintedText(label).endEllipsis);
   EXPECT_EQ(label.GetFont(), -1);
   CButtonUI button;
-  EXPECT_EQ(button.GetAlign(), HAlign::Center);
+  EXPECT_EQ(PaintedText(button).align, HAlign::Center);
   CCheckBoxUI box;
-  EXPECT_EQ(box.GetAlign(), HAlign::Center);
+  EXPECT_EQ(PaintedText(box).align, HAlign::Center);
   EXPECT_FALSE(box.IsSelected());
   CEditUI edit;
-  EXPECT_EQ(edit.GetAlign(), HAlign::Left);
+  EXPECT_EQ(PaintedText(edit).align, HAlign::Left);
   EXPECT_EQ(edit.GetBkColor(), 0xFFFFFFFFu);
-  EXPECT_EQ(edit.GetTextPadding(), (Rect{4, 3, 4, 3}));
+  EXPECT_EQ(PaintedText(edit).rect, (Rect{14, 13, 106, 37})) << "padding 4,3,4,3";
+  EXPECT_EQ(edit.GetTextRect(), (Rect{14, 13, 106, 37}));
   EXPECT_EQ(edit.GetMaxChar(), 255);
   EXPECT_EQ(edit.GetNativeBkColor(), 0xFFFFFFFFu);
   edit.SetText(std::wstring(300, L'x'));

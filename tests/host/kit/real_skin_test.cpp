@@ -49,7 +49,7 @@ Rect Expected(const Placed& p, int scale) {
 class WizardTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Skin().HasArchive()) << PH_SKIN_ZIP_PATH;
+    ASSERT_TRUE(Skin().Exists(L"installDlg.xml")) << PH_SKIN_ZIP_PATH;
     model.SetScale(GetParam());
     ASSERT_TRUE(model.BuildFromLayout(Skin(), L"installDlg.xml"));
     LayoutAt(400);
@@ -75,14 +75,15 @@ TEST_P(WizardTest, WindowAndFonts) {
   EXPECT_EQ(a.shadowSize, 14);
   EXPECT_EQ(a.shadowCorner, (Rect{14, 14, 14, 14}));
 
-  const auto& fonts = model.GetFonts();
-  ASSERT_EQ(fonts.size(), 4u);
+  EXPECT_EQ(model.ResolveFont(5), model.GetDefaultFont()) << "no fifth font";
   const struct {
     int id, size;
     bool underline, isDefault;
   } expected[] = {{1, 24, false, false}, {2, 14, false, true}, {3, 14, true, false}, {4, 12, false, false}};
   for (const auto& e : expected) {
-    const FontSpec& f = fonts.at(e.id);
+    ASSERT_NE(model.ResolveFont(e.id), nullptr) << e.id;
+    const FontSpec& f = *model.ResolveFont(e.id);
+    EXPECT_EQ(f.id, e.id);
     EXPECT_EQ(f.face, kYaHei);
     EXPECT_EQ(f.size, e.size);
     EXPECT_EQ(f.underline, e.underline);
@@ -160,10 +161,15 @@ TEST_P(WizardTest, InitialStates) {
   auto* edit = static_cast<CEditUI*>(Find(L"editInstallPath"));
   EXPECT_EQ(edit->GetNativeBkColor(), 0xFFF6F8F9u);
   EXPECT_EQ(edit->GetBkColor(), 0xFFF6F8F9u);
-  EXPECT_EQ(edit->GetTextPadding(), (Rect{8, 0, 8, 0}));
-  EXPECT_TRUE(edit->IsEndEllipsis());
-  // The two extras of the links are inert.
-  EXPECT_EQ(Find(L"btnAgreement")->GetUnrecognisedAttributes().size(), 1u);
+  // Padding 8,0,8,0 and an ellipsis at the end, for the text drawn and the system's box alike.
+  LayoutAt(560);
+  const Rect box = edit->GetPos();
+  EXPECT_EQ(edit->GetTextRect(), (Rect{box.left + S(8), box.top, box.right - S(8), box.bottom}));
+  const PaintList ops = model.CollectPaint(Rect{0, 0, S(600), S(560)});
+  const auto texts = OpsOfKind<TextOp>(ops, edit);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0]->rect, edit->GetTextRect());
+  EXPECT_TRUE(texts[0]->endEllipsis);
 }
 
 // The installing page's close icon is the options page's; the retry button is a blue button
@@ -214,7 +220,14 @@ TEST_P(WizardTest, InstallingPageCloseIconAndRetryButton) {
   EXPECT_EQ(OpsOfKind<FillOp>(ops, retry).at(0)->argb, browse->GetBkColor());
   EXPECT_EQ(OpsOfKind<TextOp>(ops, retry).at(0)->rgb, 0xFFFFFFu);
   EXPECT_EQ(retry->GetFont(), browse->GetFont());
-  EXPECT_EQ(retry->GetBorderRound(), browse->GetBorderRound());
+  const Size retryRound = kit_test::OpsOf(ops, retry).at(0)->roundClip;
+  tab->SelectItem(0);
+  LayoutAt(560);
+  const PaintList optionsOps = model.CollectPaint(Rect{0, 0, S(600), S(560)});
+  ASSERT_FALSE(kit_test::OpsOf(optionsOps, browse).empty());
+  EXPECT_EQ(retryRound, kit_test::OpsOf(optionsOps, browse).at(0)->roundClip)
+      << "the same rounded corners";
+  EXPECT_NE(retryRound, (Size{0, 0}));
   EXPECT_EQ(retry->GetFixedWidth(), browse->GetFixedWidth());
   EXPECT_EQ(retry->GetFixedHeight(), browse->GetFixedHeight());
 
@@ -344,11 +357,14 @@ TEST(DialogSkinTest, WarningDialog) {
   EXPECT_EQ(model.GetMaxInfo(), (Size{360, 164}));
   EXPECT_TRUE(a.showShadow);
   EXPECT_EQ(a.shadowSize, 14);
-  EXPECT_EQ(model.GetFonts().size(), 3u);
-  EXPECT_EQ(model.GetFonts().at(1).size, 16);
-  EXPECT_TRUE(model.GetFonts().at(1).bold);
+  for (int id : {1, 2, 3}) {
+    ASSERT_NE(model.ResolveFont(id), nullptr) << id;
+    EXPECT_EQ(model.ResolveFont(id)->id, id);
+  }
+  EXPECT_EQ(model.ResolveFont(4), nullptr) << "three fonts, none the default";
+  EXPECT_EQ(model.ResolveFont(1)->size, 16);
+  EXPECT_TRUE(model.ResolveFont(1)->bold);
   EXPECT_EQ(model.GetDefaultFont(), nullptr);
-  EXPECT_EQ(model.GetRoot()->GetBorderRound(), (Size{8, 8}));
 
   model.SetScale(125);
   model.Layout(ScaleValue(360, 125), ScaleValue(164, 125));
@@ -360,6 +376,9 @@ TEST(DialogSkinTest, WarningDialog) {
     EXPECT_EQ(model.FindControl(c.name)->GetPos(), Expected(c, 125)) << c.name;
   }
   const PaintList ops = model.CollectPaint(Rect{0, 0, 450, 205});
+  ASSERT_FALSE(kit_test::OpsOf(ops, model.GetRoot()).empty());
+  EXPECT_EQ(kit_test::OpsOf(ops, model.GetRoot()).at(0)->roundClip, (Size{10, 10}))
+      << "borderround 8,8 at 125 %";
   auto border = OpsOfKind<BorderOp>(ops, model.FindControl(L"btnCancel"));
   ASSERT_EQ(border.size(), 1u);
   EXPECT_EQ(border[0]->argb, 0xFFD8D8D8u);
@@ -374,8 +393,9 @@ TEST(DialogSkinTest, CancelHintDialog) {
   WindowModel model;
   ASSERT_TRUE(model.BuildFromLayout(Skin(), L"CancelInstallTintDialog.xml"));
   EXPECT_EQ(model.GetWindowAttributes().size, (Size{460, 240}));
-  EXPECT_EQ(model.GetFonts().size(), 2u);
-  EXPECT_EQ(model.GetFonts().count(1), 0u);
+  EXPECT_EQ(model.ResolveFont(2)->id, 2);
+  EXPECT_EQ(model.ResolveFont(3)->id, 3);
+  EXPECT_EQ(model.ResolveFont(1), nullptr) << "no font 1 and no default";
   model.Layout(460, 240);
   const Placed controls[] = {{L"lblIcon", 60, 62, 60, 60},    {L"lblTips1", 140, 70, 272, 20},
                              {L"lblTips2", 140, 94, 272, 20}, {L"lblLine", 30, 168, 400, 1},

@@ -52,13 +52,18 @@ TEST(WindowBuildTest, WindowAttributesFontsAndRoot) {
   EXPECT_EQ(a.shadowSize, 14) << "device pixels, never scaled";
   EXPECT_EQ(a.shadowCorner, (Rect{14, 14, 14, 14}));
 
-  ASSERT_EQ(model.GetFonts().size(), 4u);
-  EXPECT_EQ(model.GetFonts().at(1).face, L"\x5FAE\x8F6F\x96C5\x9ED1");
-  EXPECT_EQ(model.GetFonts().at(1).size, 24);
-  EXPECT_EQ(model.GetFonts().at(3).face, L"C") << "a later id replaces an earlier one";
-  EXPECT_FALSE(model.GetFonts().at(3).underline);
-  EXPECT_TRUE(model.GetFonts().at(3).italic);
-  EXPECT_EQ(model.GetFonts().at(9).face.size(), 31u);
+  // Ids 1, 2, 3 and 9 are the window's own; one without an id or with a negative one is none.
+  for (int id : {1, 2, 3, 9}) {
+    ASSERT_NE(model.ResolveFont(id), nullptr) << id;
+    EXPECT_EQ(model.ResolveFont(id)->id, id);
+  }
+  EXPECT_EQ(model.ResolveFont(0), model.GetDefaultFont());
+  EXPECT_EQ(model.ResolveFont(1)->face, L"\x5FAE\x8F6F\x96C5\x9ED1");
+  EXPECT_EQ(model.ResolveFont(1)->size, 24);
+  EXPECT_EQ(model.ResolveFont(3)->face, L"C") << "a later id replaces an earlier one";
+  EXPECT_FALSE(model.ResolveFont(3)->underline);
+  EXPECT_TRUE(model.ResolveFont(3)->italic);
+  EXPECT_EQ(model.ResolveFont(9)->face.size(), 31u);
   ASSERT_NE(model.GetDefaultFont(), nullptr);
   EXPECT_EQ(model.GetDefaultFont()->id, 2);
   EXPECT_EQ(model.ResolveFont(1)->id, 1);
@@ -115,7 +120,8 @@ TEST(WindowBuildTest, IncludesInPlaceWithCountAndMissingFiles) {
   ASSERT_TRUE(model.BuildFromLayout(*store, L"main.xml"));
   EXPECT_EQ(ChildNames(model.GetRoot()),
             (std::vector<std::wstring>{L"before", L"p1", L"p2", L"p1", L"p2", L"p1", L"p2", L"after"}));
-  EXPECT_EQ(model.GetFonts().at(7).size, 30) << "an included file's fonts belong to the window";
+  ASSERT_NE(model.ResolveFont(7), nullptr) << "an included file's fonts belong to the window";
+  EXPECT_EQ(model.ResolveFont(7)->size, 30);
 }
 
 TEST(WindowBuildTest, SelfIncludeIsBounded) {
@@ -140,7 +146,7 @@ TEST(WindowBuildTest, UnknownElementsSkippedWithContent) {
   ASSERT_TRUE(model.BuildFromLayout(*store, L"w.xml"));
   EXPECT_EQ(ChildNames(model.GetRoot()), (std::vector<std::wstring>{L"kept"}));
   EXPECT_EQ(model.FindControl(L"inside"), nullptr);
-  EXPECT_TRUE(model.GetFonts().empty()) << "fonts count only as children of the root";
+  EXPECT_EQ(model.ResolveFont(5), nullptr) << "fonts count only as children of the root";
 }
 
 TEST(WindowBuildTest, ChildrenBuiltBeforeAttributesSoTabHidesLaterPages) {
@@ -330,8 +336,8 @@ TEST_F(PanelTest, HidingDropsStates) {
   model.OnLButtonDown({205, 15});
   model.SetFocus(Find(L"btn"));
   Find(L"btn")->SetVisible(false);
-  EXPECT_EQ(model.GetHot(), nullptr);
-  EXPECT_EQ(model.GetPressed(), nullptr);
+  EXPECT_FALSE(Find(L"btn")->IsHot());
+  EXPECT_FALSE(Find(L"btn")->IsPushed());
   EXPECT_EQ(model.GetFocus(), nullptr);
   model.OnLButtonUp({205, 15});
   EXPECT_TRUE(log.lines.empty());

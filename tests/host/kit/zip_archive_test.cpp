@@ -140,8 +140,7 @@ TEST(ResourceStoreTest, FirstRegistrationCountsAndIsCopied) {
   const auto second = BuildZip({{"other.xml", "<Window/>"}});
   ResourceStore store;
   EXPECT_FALSE(store.Register(first.data(), 0)) << "nothing to register";
-  EXPECT_FALSE(store.IsRegistered());
-  EXPECT_TRUE(store.Register(first.data(), first.size()));
+  EXPECT_TRUE(store.Register(first.data(), first.size())) << "so this call is the first";
   std::fill(first.begin(), first.end(), 0);  // the caller may release its bytes
   EXPECT_FALSE(store.Register(second.data(), second.size()));
   EXPECT_TRUE(store.Exists(L"installDlg.xml"));
@@ -169,8 +168,7 @@ TEST(ResourceStoreTest, UnreadableArchiveStillCountsAsTheRegistration) {
   const auto good = BuildZip({{"a.xml", "<Window/>"}});
   ResourceStore store;
   EXPECT_FALSE(store.Register(junk.data(), junk.size()));
-  EXPECT_TRUE(store.IsRegistered());
-  EXPECT_FALSE(store.Register(good.data(), good.size()));
+  EXPECT_FALSE(store.Register(good.data(), good.size())) << "the junk was the registration";
   EXPECT_FALSE(store.ReadLayout(L"a.xml"));
 }
 

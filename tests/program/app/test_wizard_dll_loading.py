@@ -66,6 +66,27 @@ class AppDllOverrides:
         return False
 
 
+class SystemFileAside:
+    """The prefix's system-folder copy of a DLL (the 32-bit one) moved away for the with-block,
+    as on a system that lacks it."""
+
+    def __init__(self, name):
+        windows = os.path.join(phwine.env()["WINEPREFIX"], "drive_c", "windows")
+        folder = os.path.join(windows, "syswow64")
+        if not os.path.isdir(folder):
+            folder = os.path.join(windows, "system32")
+        self.path = os.path.join(folder, name)
+        self.aside = self.path + ".aside"
+
+    def __enter__(self):
+        os.rename(self.path, self.aside)
+        return self
+
+    def __exit__(self, *exc):
+        os.rename(self.aside, self.path)
+        return False
+
+
 def prefer_planted(exe_name):
     # "native,builtin" makes Wine search the program's folder first, as Windows does.
     return AppDllOverrides(exe_name, {os.path.splitext(n)[0]: "native,builtin" for n in PLANTED})
@@ -156,8 +177,8 @@ class WizardDllLoadingTest(unittest.TestCase):
         self.assertTrue(set(loaded) <= {"version.dll", "shcore.dll"}, loaded)
 
     def test_without_direct3d_9_a_warning_comes_before_the_wizard(self):
-        # Disabling d3d9 for the program is what a system without it looks like.
-        with AppDllOverrides(wizard.EXE_NAME, {"d3d9": ""}), phwine.dpi(96):
+        # As on a system without Direct3D 9: the system folder has no d3d9.dll.
+        with SystemFileAside("d3d9.dll"), phwine.dpi(96):
             program = phwine.start(wizard.exe())
             try:
                 # Looked up by class first: a lookup by title while the box is still being
@@ -169,6 +190,23 @@ class WizardDllLoadingTest(unittest.TestCase):
                 self.assertIsNone(phwine.find_window(wizard.CLASS, wizard.TITLE))
                 phwine.close_window(*wizard.D3D9_BOX)
                 phwine.wait_window(wizard.CLASS, wizard.TITLE, timeout=30)
+                phwine.close_window(wizard.CLASS, wizard.TITLE)
+                self.assertEqual(program.wait(30), 0)
+            finally:
+                program.kill()
+
+    def test_the_direct3d_9_probe_starts_no_direct3d(self):
+        # With d3d9.dll present no warning comes, and neither it nor what it would load itself
+        # (wined3d, OpenGL) is loaded to find that out.
+        with phwine.dpi(96):
+            program = phwine.start(wizard.exe(), extra_env={"WINEDEBUG": "+loaddll"})
+            try:
+                phwine.wait_window(wizard.CLASS, wizard.TITLE, timeout=30)
+                self.assertIsNone(phwine.find_window(*wizard.D3D9_BOX))
+                loads = re.findall(r'Loaded L"[^"]*\\\\([^"\\]+)"', program.stderr_text())
+                self.assertIn("user32.dll", [n.lower() for n in loads])
+                for name in ("d3d9.dll", "wined3d.dll", "opengl32.dll"):
+                    self.assertNotIn(name, [n.lower() for n in loads])
                 phwine.close_window(wizard.CLASS, wizard.TITLE)
                 self.assertEqual(program.wait(30), 0)
             finally:

@@ -4,8 +4,8 @@
 
 #include "kit/core/controls/edit_ui.h"
 #include "kit/core/window_model.h"
+#include "kit/win32/font_cache.h"
 #include "kit_test_support.h"
-#include "paint_manager_inspector.h"
 
 namespace kit_test {
 namespace {
@@ -51,8 +51,16 @@ TEST_F(EditTest, ClickShowsTheBoxOverTheTextRectWithTheTextSelected) {
   EXPECT_EQ(::SendMessageW(box, EM_GETLIMITTEXT, 0, 0), 255);
   EXPECT_EQ(::GetFocus(), box);
   EXPECT_TRUE(edit->IsFocused());
-  EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageW(box, WM_GETFONT, 0, 0)),
-            kit::PaintManagerInspector(window.PM()).Font(edit->GetFont()));
+  // The box shows the text in the font the control's text is drawn with.
+  LOGFONTW shown{};
+  ASSERT_NE(::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(box, WM_GETFONT, 0, 0)),
+                         sizeof(shown), &shown), 0);
+  const LOGFONTW drawn =
+      kit::MakeLogFont(window.PM().Model().ResolveFont(edit->GetFont()), window.PM().GetScale());
+  EXPECT_EQ(shown.lfHeight, drawn.lfHeight);
+  EXPECT_EQ(shown.lfWeight, drawn.lfWeight);
+  EXPECT_EQ(shown.lfUnderline, drawn.lfUnderline);
+  EXPECT_STREQ(shown.lfFaceName, drawn.lfFaceName);
   // The native background and the focus border around it.
   PumpPending();
   EXPECT_EQ(ClientPixel(window.GetHWND(), 200, 115), 0xF6F8F9u);

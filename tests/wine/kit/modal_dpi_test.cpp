@@ -2,12 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "kit/core/controls/control_ui.h"
+#include "kit/core/resource_store.h"
 #include "kit/core/window_model.h"
 #include "kit/win32/dpi.h"
+#include "kit/win32/font_cache.h"
 #include "kit/win32/image_cache.h"
 #include "kit/win32/shadow_window.h"
 #include "kit_test_support.h"
-#include "paint_manager_inspector.h"
 
 namespace kit_test {
 namespace {
@@ -89,7 +90,6 @@ class DpiTest : public ::testing::Test {
     PumpPending();
   }
   TestWindow window{L"kitTest.xml"};
-  kit::PaintManagerInspector inspector{window.PM()};
 };
 
 TEST_F(DpiTest, SetDpiRescalesSizeFontsAndLayoutWithTheTopLeftFixed) {
@@ -100,8 +100,8 @@ TEST_F(DpiTest, SetDpiRescalesSizeFontsAndLayoutWithTheTopLeftFixed) {
   EXPECT_EQ(rc.top, 60);
   EXPECT_EQ(rc.right - rc.left, 450);
   EXPECT_EQ(rc.bottom - rc.top, 300);
-  LOGFONTW lf{};
-  ::GetObjectW(inspector.Font(2), sizeof(lf), &lf);
+  const LOGFONTW lf =
+      kit::MakeLogFont(window.PM().Model().ResolveFont(2), window.PM().GetScale());
   EXPECT_EQ(lf.lfHeight, -30);  // size 20 at 150 %
   EXPECT_EQ(lf.lfWeight, FW_BOLD);
   EXPECT_EQ(lf.lfCharSet, DEFAULT_CHARSET);
@@ -120,13 +120,10 @@ TEST_F(DpiTest, SetDpiRescalesSizeFontsAndLayoutWithTheTopLeftFixed) {
 
 TEST_F(DpiTest, ScaleChangeDropsTheCachedImages) {
   PumpPending();
-  // The check box's image and the shadow's.
-  ASSERT_GE(inspector.CachedImageCount(), 2u);
+  // At 100 % the check box shows icon_nor.png, whose pixel there is not the ring's.
+  EXPECT_NE(ClientPixel(window.GetHWND(), 40, 116), 0x333333u);
   window.PM().SetDPI(192);
-  // Only the shadow, redrawn at once, is looked up again before the next paint.
-  EXPECT_EQ(inspector.CachedImageCount(), 1u);
   ::UpdateWindow(window.GetHWND());
-  EXPECT_GT(inspector.CachedImageCount(), 0u);
   // At 200 % the 32 x 32 check box shows icon_nor@200.png: its left ring pixel is opaque grey.
   EXPECT_EQ(ClientPixel(window.GetHWND(), 40, 116), 0x333333u);
 }
@@ -135,25 +132,27 @@ TEST_F(DpiTest, SetDpiAtTheScaleInUseChangesNothing) {
   PumpPending();
   const HWND hwnd = window.GetHWND();
   const RECT before = WindowRect(hwnd);
-  const size_t cached = inspector.CachedImageCount();
-  const HFONT font = inspector.Font(2);
-  ASSERT_GT(cached, 0u);
   window.PM().SetDPI(96);
   EXPECT_EQ(window.PM().GetScale(), 100);
   const RECT after = WindowRect(hwnd);
   EXPECT_TRUE(::EqualRect(&before, &after));
-  EXPECT_EQ(inspector.CachedImageCount(), cached);
-  EXPECT_EQ(inspector.Font(2), font);
   EXPECT_FALSE(window.PM().Model().IsLayoutNeeded());
   EXPECT_FALSE(::GetUpdateRect(hwnd, nullptr, FALSE));
 }
 
 TEST_F(DpiTest, ImagesAreDecodedOncePerScaleForTheWholeProcess) {
   PumpPending();
-  // Whatever this process decoded before, the images at 100 % and 200 % are decoded now.
+  // Two windows' caches, and a cache dropped by a scale change, get the very same pixels.
+  kit::ImageCache first(kit::ResourceStore::Process());
+  kit::ImageCache second(kit::ResourceStore::Process());
+  const kit::PixelImage* at200 = first.Get(L"img\\icon_nor.png", 200);
+  ASSERT_NE(at200, nullptr);
+  EXPECT_EQ(second.Get(L"img\\icon_nor.png", 200), at200);
+  first.Clear();
+  EXPECT_EQ(first.Get(L"img\\icon_nor.png", 200), at200);
+  EXPECT_NE(first.Get(L"img\\icon_nor.png", 100), at200) << "another member, icon_nor.png";
   window.PM().SetDPI(192);
   ::UpdateWindow(window.GetHWND());
-  const size_t at200 = kit::DecodedMemberCount();
   window.PM().SetDPI(96);
   ::UpdateWindow(window.GetHWND());
   window.PM().SetDPI(192);
@@ -166,7 +165,6 @@ TEST_F(DpiTest, ImagesAreDecodedOncePerScaleForTheWholeProcess) {
   ::UpdateWindow(other.GetHWND());
   PumpPending();
   EXPECT_EQ(ClientPixel(other.GetHWND(), 40, 116), 0x333333u);  // icon_nor@200.png's ring
-  EXPECT_EQ(kit::DecodedMemberCount(), at200);
 }
 
 TEST_F(DpiTest, MaximisedWindowKeepsItsSize) {
