@@ -5,7 +5,6 @@
 #include <oleauto.h>
 #include <shellapi.h>
 #include <shldisp.h>
-#include <shlguid.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 
@@ -19,6 +18,11 @@ namespace ph {
 namespace {
 
 constexpr std::size_t kTraceCapacity = 128;
+
+// SID_STopLevelBrowser. Interfaces are named by __uuidof: the library that defines the shell's
+// GUIDs brings all of them along, some 35 KB, for the first one used.
+constexpr GUID kTopLevelBrowserService = {
+    0x4c96be40, 0x915c, 0x11cf, {0x99, 0xd3, 0x00, 0xaa, 0x00, 0x4a, 0xe8, 0x37}};
 
 // A BSTR owned for one call.
 class OwnedBstr {
@@ -43,7 +47,7 @@ VARIANT EmptyVariant() {
 // the user's session and rights.
 HRESULT DesktopShellDispatch(ComPtr<IShellDispatch2>& shell) {
   ComPtr<IShellWindows> windows;
-  HRESULT hr = CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows,
+  HRESULT hr = CoCreateInstance(__uuidof(ShellWindows), nullptr, CLSCTX_LOCAL_SERVER, __uuidof(IShellWindows),
                                 windows.put_void());
   if (FAILED(hr)) return hr;
   VARIANT desktop = EmptyVariant();
@@ -62,23 +66,23 @@ HRESULT DesktopShellDispatch(ComPtr<IShellDispatch2>& shell) {
     AllowSetForegroundWindow(shellProcess);
   }
   ComPtr<IServiceProvider> services;
-  if (FAILED(hr = found->QueryInterface(IID_IServiceProvider, services.put_void()))) return hr;
+  if (FAILED(hr = found->QueryInterface(__uuidof(IServiceProvider), services.put_void()))) return hr;
   ComPtr<IShellBrowser> browser;
-  hr = services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, browser.put_void());
+  hr = services->QueryService(kTopLevelBrowserService, __uuidof(IShellBrowser), browser.put_void());
   if (FAILED(hr)) return hr;
   ComPtr<IShellView> view;
   if (FAILED(hr = browser->QueryActiveShellView(view.put()))) return hr;
   if (!view) return E_FAIL;
   ComPtr<IDispatch> background;
-  hr = view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.put_void());
+  hr = view->GetItemObject(SVGIO_BACKGROUND, __uuidof(IDispatch), background.put_void());
   if (FAILED(hr)) return hr;
   ComPtr<IShellFolderViewDual> folderView;
-  hr = background->QueryInterface(IID_IShellFolderViewDual, folderView.put_void());
+  hr = background->QueryInterface(__uuidof(IShellFolderViewDual), folderView.put_void());
   if (FAILED(hr)) return hr;
   ComPtr<IDispatch> application;
   if (FAILED(hr = folderView->get_Application(application.put()))) return hr;
   if (!application) return E_FAIL;
-  return application->QueryInterface(IID_IShellDispatch2, shell.put_void());
+  return application->QueryInterface(__uuidof(IShellDispatch2), shell.put_void());
 }
 
 }  // namespace

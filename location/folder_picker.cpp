@@ -11,7 +11,7 @@ namespace ph {
 
 std::optional<std::wstring> BrowseInstallFolder(HWND owner, const std::wstring& startFolder) {
   ComPtr<IFileDialog> dialog;
-  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileDialog,
+  if (FAILED(CoCreateInstance(__uuidof(FileOpenDialog), nullptr, CLSCTX_INPROC_SERVER, __uuidof(IFileDialog),
                               dialog.put_void()))) {
     return std::nullopt;
   }
@@ -24,7 +24,7 @@ std::optional<std::wstring> BrowseInstallFolder(HWND owner, const std::wstring& 
   // parsed; the dialog then opens wherever the platform chooses.
   {
     ComPtr<IShellItem> start;
-    if (SUCCEEDED(sys::SHCreateItemFromParsingName(startFolder.c_str(), nullptr, IID_IShellItem,
+    if (SUCCEEDED(sys::SHCreateItemFromParsingName(startFolder.c_str(), nullptr, __uuidof(IShellItem),
                                                    start.put_void()))) {
       dialog->SetFolder(start.get());
     }

@@ -42,6 +42,34 @@ class NumberReader {
     return ClampToInt(negative ? -value : value);
   }
 
+  // A decimal fraction ("0.5", "-1", ".25") as strtod reads one without an exponent. Read here
+  // rather than by strtod: the C library's reader brings some 20 KB into the program.
+  double Fraction() {
+    size_t p = m_pos;
+    while (p < m_text.size() && IsSpace(m_text[p])) ++p;
+    bool negative = false;
+    if (p < m_text.size() && (m_text[p] == '+' || m_text[p] == '-')) {
+      negative = m_text[p] == '-';
+      ++p;
+    }
+    // The digits as one whole number over a power of ten: one rounding, as strtod would give.
+    double value = 0;
+    double divisor = 1;
+    bool digits = false;
+    for (; p < m_text.size() && IsDigit(m_text[p]); ++p, digits = true) {
+      value = value * 10 + (m_text[p] - '0');
+    }
+    if (p < m_text.size() && m_text[p] == '.') {
+      for (++p; p < m_text.size() && IsDigit(m_text[p]); ++p, digits = true, divisor *= 10) {
+        value = value * 10 + (m_text[p] - '0');
+      }
+    }
+    value /= divisor;
+    if (!digits) return 0;  // no number: cursor stays
+    m_pos = p;
+    return negative ? -value : value;
+  }
+
   // The one separator character between two numbers, whatever it is.
   void SkipSeparator() {
     if (m_pos < m_text.size()) ++m_pos;
@@ -76,6 +104,16 @@ Size ParseSize(std::string_view value) {
   reader.SkipSeparator();
   s.cy = reader.Int();
   return s;
+}
+
+std::array<double, 4> ParseFractions(std::string_view value) {
+  NumberReader reader(value);
+  std::array<double, 4> fractions{};
+  for (size_t i = 0; i < fractions.size(); ++i) {
+    if (i > 0) reader.SkipSeparator();
+    fractions[i] = reader.Fraction();
+  }
+  return fractions;
 }
 
 bool ParseBool(std::string_view value) { return EqualsIgnoreAsciiCase(value, "true"); }

@@ -3,6 +3,7 @@
 // numbers are 0.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ int ParseInt(std::string_view value);
 Rect ParseRect(std::string_view value);
 // Two integers separated by one character ("cx,cy").
 Size ParseSize(std::string_view value);
+// Four decimal fractions separated like ParseRect's numbers ("fl,ft,fr,fb"); no exponents.
+std::array<double, 4> ParseFractions(std::string_view value);
 // "true" in any case of letters; everything else is false.
 bool ParseBool(std::string_view value);
 

@@ -21,8 +21,8 @@ void TaskbarButton::Attach(HWND window) {
 bool TaskbarButton::HandleMessage(UINT message) {
   if (m_createdMessage == 0 || message != m_createdMessage || m_window == nullptr) return false;
   m_list.reset();
-  if (FAILED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_ITaskbarList3, m_list.put_void())) ||
+  if (FAILED(::CoCreateInstance(__uuidof(TaskbarList), nullptr, CLSCTX_INPROC_SERVER,
+                                __uuidof(ITaskbarList3), m_list.put_void())) ||
       !m_list || FAILED(m_list->HrInit())) {
     m_list.reset();
     return true;

@@ -1,5 +1,6 @@
 #include "kit/core/controls/control_ui.h"
 
+#include <array>
 #include <cstdlib>
 
 #include "kit/core/controls/container_ui.h"
@@ -15,15 +16,7 @@ void ApplyFloat(std::string_view value, bool& floating, FloatPlacement& placemen
     floating = ParseBool(value);
     return;
   }
-  const std::string text(value);
-  const char* p = text.c_str();
-  char* end = nullptr;
-  double fractions[4] = {0, 0, 0, 0};
-  for (int i = 0; i < 4; ++i) {
-    fractions[i] = std::strtod(p, &end);
-    p = end;
-    if (*p != '\0') ++p;
-  }
+  const std::array<double, 4> fractions = ParseFractions(value);
   placement.hasAnchors = true;
   placement.anchorLeft = fractions[0];
   placement.anchorTop = fractions[1];

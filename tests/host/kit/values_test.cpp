@@ -46,6 +46,11 @@ TEST(NumberTest, LenientParsing) {
   EXPECT_EQ(ParseRect(""), (Rect{}));
   EXPECT_EQ(ParseSize("600,400"), (Size{600, 400}));
   EXPECT_EQ(ParseSize("600"), (Size{600, 0}));
+  EXPECT_EQ(ParseFractions("0.5,0,.25,-1.75"), (std::array<double, 4>{0.5, 0, 0.25, -1.75}));
+  EXPECT_EQ(ParseFractions(" 1, +2.,0.125,x"), (std::array<double, 4>{1, 2, 0.125, 0}));
+  EXPECT_EQ(ParseFractions("1,x,2,3"), (std::array<double, 4>{1, 0, 0, 2}))
+      << "a bad character ends one number; one separator is skipped";
+  EXPECT_EQ(ParseFractions("0.5"), (std::array<double, 4>{0.5, 0, 0, 0})) << "missing are 0";
 }
 
 TEST(BoolTest, TrueInAnyCase) {
