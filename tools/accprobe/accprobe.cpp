@@ -186,16 +186,23 @@ std::wstring EventName(DWORD event) {
   }
 }
 
-void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
-                      DWORD) {
-  if (object != OBJID_CLIENT) return;
+struct RawEvent {
+  DWORD event;
+  HWND window;
+  LONG object;
+  LONG child;
+};
+
+void Report(const RawEvent& e) {
   wchar_t head[64];
-  swprintf(head, 64, L"\t%lx\t%ld\t%ld\t", reinterpret_cast<unsigned long>(window), object, child);
-  std::wstring line = EventName(event) + head;
+  swprintf(head, 64, L"\t%lx\t%ld\t%ld\t", reinterpret_cast<unsigned long>(e.window), e.object,
+           e.child);
+  std::wstring line = EventName(e.event) + head;
   IAccessible* accessible = nullptr;
   VARIANT element;
   ::VariantInit(&element);
-  if (SUCCEEDED(::AccessibleObjectFromEvent(window, static_cast<DWORD>(object), static_cast<DWORD>(child), &accessible, &element)) &&
+  if (SUCCEEDED(::AccessibleObjectFromEvent(e.window, static_cast<DWORD>(e.object),
+                                            static_cast<DWORD>(e.child), &accessible, &element)) &&
       accessible != nullptr) {
     const std::wstring described = Describe(Element{accessible, element});
     // role \t state \t location \t name \t value ...: the location is left out.
@@ -208,6 +215,22 @@ void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG
     line += L"-";
   }
   Print(line);
+}
+
+// Reading an event's object waits for the other process, and the next event is delivered inside
+// that wait: it is queued, so that events are read and printed in the order they came.
+std::vector<RawEvent> g_pending;
+bool g_reporting = false;
+
+void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
+                      DWORD) {
+  if (object != OBJID_CLIENT) return;
+  g_pending.push_back(RawEvent{event, window, object, child});
+  if (g_reporting) return;
+  g_reporting = true;
+  for (size_t i = 0; i < g_pending.size(); ++i) Report(RawEvent(g_pending[i]));
+  g_pending.clear();
+  g_reporting = false;
 }
 
 int Events(DWORD pid, DWORD ms) {
