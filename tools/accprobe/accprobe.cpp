@@ -218,18 +218,31 @@ void Report(const RawEvent& e) {
 }
 
 // Reading an event's object waits for the other process, and the next event is delivered inside
-// that wait: it is queued, so that events are read and printed in the order they came.
+// that wait: it is queued, so that events are read and printed in the order they came. As a
+// screen reader does, a name change still waiting is dropped for a newer one of the same object:
+// a reader that falls behind reads the current text, not every text it missed.
 std::vector<RawEvent> g_pending;
+size_t g_next = 0;
 bool g_reporting = false;
 
 void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
                       DWORD) {
   if (object != OBJID_CLIENT) return;
+  if (event == EVENT_OBJECT_NAMECHANGE) {
+    for (size_t i = g_next; i < g_pending.size(); ++i) {
+      const RawEvent& e = g_pending[i];
+      if (e.event == event && e.window == window && e.child == child) {
+        g_pending.erase(g_pending.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+    }
+  }
   g_pending.push_back(RawEvent{event, window, object, child});
   if (g_reporting) return;
   g_reporting = true;
-  for (size_t i = 0; i < g_pending.size(); ++i) Report(RawEvent(g_pending[i]));
+  for (g_next = 0; g_next < g_pending.size();) Report(RawEvent(g_pending[g_next++]));
   g_pending.clear();
+  g_next = 0;
   g_reporting = false;
 }
 

@@ -44,9 +44,11 @@ def cache_files():
 def clear_revocation_answers():
     """No CRL kept from an earlier check: the next check fetches it."""
     prefix = phwine.env()["WINEPREFIX"]
-    for folder in glob.glob(os.path.join(prefix, "drive_c", "users", "*", "AppData", "LocalLow",
-                                         "Microsoft", "CryptnetUrlCache")):
-        shutil.rmtree(folder, ignore_errors=True)
+    users = os.path.join(prefix, "drive_c", "users")
+    for pattern in ("*/AppData/LocalLow/Microsoft/CryptnetUrlCache",
+                    "*/AppData/Local/Microsoft/Windows/INetCache"):
+        for folder in glob.glob(os.path.join(users, pattern)):
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 def tenths_of_mib(size):
