@@ -84,7 +84,7 @@ class InstallingPageTest(wizard.SilentSetupCase):
         # as screen readers do, has time to read the short verifying stage too.
         clear_revocation_answers()
         paced[pki.CRL_PATH] = dict(pki.crl_route(self.pki_dir), stall_before_headers=True,
-                                   stall_seconds=2)
+                                   stall_seconds=5)
         with VendorSim(self.pki_dir, paced, port=PORT) as server, phwine.dpi(96), \
                 Wizard.start(96, extra_env=self.env) as w, sr.Events() as events:
             hwnd = w.window().hwnd
