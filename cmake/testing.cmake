@@ -3,8 +3,10 @@ include_guard(GLOBAL)
 #   host    - native GoogleTest of the portable code
 #   wine    - GoogleTest cross-built with mingw and run under Wine, in-process against Win32
 #   program - a Python script driving the real program under Wine on a virtual X display
-# Wine and program tests share one prefix per build tree (fixture "wine_env"); tests that use the
-# desktop, the registry's shared values or the simulator's port take the lock "wine_desktop".
+# Each Wine and program test runs in tools/wine/sandbox: a copy of the tree's template prefix
+# (booted once by the fixture "wine_env"), a virtual display, a wine server and a loopback
+# network of its own, so they run side by side. LOCKED is accepted and changes nothing: there is
+# no shared desktop left to lock.
 include(${CMAKE_CURRENT_LIST_DIR}/dependencies.cmake)
 
 # The skin is packed by a Python script, so every build needs python3; Debian's first.
@@ -14,6 +16,7 @@ if(NOT PH_PYTHON3)
 endif()
 set(PH_TOOLS_DIR ${CMAKE_SOURCE_DIR}/tools)
 set(PH_WINE_RUN ${PH_TOOLS_DIR}/wine/run)
+set(PH_WINE_SANDBOX ${PH_TOOLS_DIR}/wine/sandbox)
 
 # A build for shipping may leave the tests out, but only when asked to; with them on, whatever
 # they need must be installed.
@@ -70,15 +73,37 @@ else()
   ph_require_program(PH_MINGW_OBJDUMP i686-w64-mingw32-objdump binutils-mingw-w64-i686
                      "${PH_LEAVE_TESTS_OUT}")
 
+  # The test PKI (never committed; a no-op when it is there, with the arguments env-setup gives),
+  # made when configuring so that the build can read its publisher key's hash:
+  # PH_TEST_SIGNER_KEY, for the tree that the signature test builds with a key pin.
+  set(PH_TEST_PKI ${CMAKE_BINARY_DIR}/pki)
+  set(ph_test_signer "${PIXELHARBOUR_SIGNER}")
+  if(ph_test_signer STREQUAL "")
+    set(ph_test_signer "Pixelharbour Test Publisher")
+  endif()
+  execute_process(COMMAND sh ${PH_TOOLS_DIR}/pki/make-pki.sh ${PH_TEST_PKI} ${ph_test_signer}
+                          ${PIXELHARBOUR_SERVER}
+                  RESULT_VARIABLE ph_pki_result OUTPUT_QUIET ERROR_VARIABLE ph_pki_errors)
+  if(NOT ph_pki_result EQUAL 0)
+    message(FATAL_ERROR "Making the test PKI in ${PH_TEST_PKI} failed:\n${ph_pki_errors}")
+  endif()
+  execute_process(COMMAND ${PH_OPENSSL} x509 -in ${PH_TEST_PKI}/good.crt -noout -pubkey
+                  COMMAND ${PH_OPENSSL} pkey -pubin -outform DER
+                  COMMAND ${PH_OPENSSL} dgst -sha256 -r
+                  OUTPUT_VARIABLE ph_test_key RESULT_VARIABLE ph_pki_result)
+  string(REGEX MATCH "^[0-9a-f]+" PH_TEST_SIGNER_KEY "${ph_test_key}")
+  string(LENGTH "${PH_TEST_SIGNER_KEY}" ph_test_key_length)
+  if(NOT ph_pki_result EQUAL 0 OR NOT ph_test_key_length EQUAL 64)
+    message(FATAL_ERROR "No key hash of ${PH_TEST_PKI}/good.crt: ${ph_test_key}")
+  endif()
+
   function(ph_add_host_test)
   endfunction()
 
-  # The prefix, the virtual display, the test PKI and the CA in the prefix's Root store.
+  # The template prefix with the test PKI's CA in its Root store, which every test copies.
   if(NOT TEST wine_env_setup)
-    add_test(NAME wine_env_setup COMMAND ${PH_TOOLS_DIR}/wine/env-setup ${CMAKE_BINARY_DIR})
+    add_test(NAME wine_env_setup COMMAND ${PH_TOOLS_DIR}/wine/env-setup --template ${CMAKE_BINARY_DIR})
     set_tests_properties(wine_env_setup PROPERTIES FIXTURES_SETUP wine_env LABELS "wine;program")
-    add_test(NAME wine_env_cleanup COMMAND ${PH_TOOLS_DIR}/wine/env-cleanup ${CMAKE_BINARY_DIR})
-    set_tests_properties(wine_env_cleanup PROPERTIES FIXTURES_CLEANUP wine_env LABELS "wine;program")
   endif()
 
   function(ph_add_wine_test name)
@@ -86,21 +111,18 @@ else()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main)
     ph_warnings(${name})
-    add_test(NAME ${name} COMMAND ${PH_WINE_RUN} ${CMAKE_BINARY_DIR} $<TARGET_FILE:${name}>)
+    add_test(NAME ${name}
+      COMMAND ${PH_WINE_SANDBOX} ${CMAKE_BINARY_DIR} ${PH_WINE_RUN} ${CMAKE_BINARY_DIR} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES LABELS wine FIXTURES_REQUIRED wine_env TIMEOUT 600)
-    if(T_LOCKED)
-      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_desktop)
-    endif()
   endfunction()
 
   # Program tests drive real executables; they find them (and the tools) through PH_BUILD_DIR.
   function(ph_add_program_test name)
     cmake_parse_arguments(T "" "SCRIPT" "ARGS;DEPENDS" ${ARGN})
-    add_test(NAME ${name} COMMAND ${PH_PYTHON3} ${T_SCRIPT} ${T_ARGS})
+    add_test(NAME ${name} COMMAND ${PH_WINE_SANDBOX} ${CMAKE_BINARY_DIR} ${PH_PYTHON3} ${T_SCRIPT} ${T_ARGS})
     set_tests_properties(${name} PROPERTIES
       LABELS program
       FIXTURES_REQUIRED wine_env
-      RESOURCE_LOCK wine_desktop
       TIMEOUT 900
       ENVIRONMENT "PH_BUILD_DIR=${CMAKE_BINARY_DIR};PH_SOURCE_DIR=${CMAKE_SOURCE_DIR};PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/program/lib;PYTHONDONTWRITEBYTECODE=1")
   endfunction()

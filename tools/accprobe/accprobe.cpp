@@ -186,34 +186,23 @@ std::wstring EventName(DWORD event) {
   }
 }
 
-struct PendingEvent {
+struct RawEvent {
   DWORD event;
   HWND window;
   LONG object;
   LONG child;
 };
-// The hook only queues: reading an object is a call into the other process, during which COM
-// dispatches the next events; handled there they would print before the one that came first.
-std::vector<PendingEvent> g_pending;
 
-void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
-                      DWORD) {
-  if (object != OBJID_CLIENT) return;
-  g_pending.push_back(PendingEvent{event, window, object, child});
-}
-
-void Report(const PendingEvent& pending) {
-  const DWORD event = pending.event;
-  const HWND window = pending.window;
-  const LONG object = pending.object;
-  const LONG child = pending.child;
+void Report(const RawEvent& e) {
   wchar_t head[64];
-  swprintf(head, 64, L"\t%lx\t%ld\t%ld\t", reinterpret_cast<unsigned long>(window), object, child);
-  std::wstring line = EventName(event) + head;
+  swprintf(head, 64, L"\t%lx\t%ld\t%ld\t", reinterpret_cast<unsigned long>(e.window), e.object,
+           e.child);
+  std::wstring line = EventName(e.event) + head;
   IAccessible* accessible = nullptr;
   VARIANT element;
   ::VariantInit(&element);
-  if (SUCCEEDED(::AccessibleObjectFromEvent(window, static_cast<DWORD>(object), static_cast<DWORD>(child), &accessible, &element)) &&
+  if (SUCCEEDED(::AccessibleObjectFromEvent(e.window, static_cast<DWORD>(e.object),
+                                            static_cast<DWORD>(e.child), &accessible, &element)) &&
       accessible != nullptr) {
     const std::wstring described = Describe(Element{accessible, element});
     // role \t state \t location \t name \t value ...: the location is left out.
@@ -226,6 +215,35 @@ void Report(const PendingEvent& pending) {
     line += L"-";
   }
   Print(line);
+}
+
+// Reading an event's object waits for the other process, and the next event is delivered inside
+// that wait: it is queued, so that events are read and printed in the order they came. As a
+// screen reader does, a name change still waiting is dropped for a newer one of the same object:
+// a reader that falls behind reads the current text, not every text it missed.
+std::vector<RawEvent> g_pending;
+size_t g_next = 0;
+bool g_reporting = false;
+
+void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
+                      DWORD) {
+  if (object != OBJID_CLIENT) return;
+  if (event == EVENT_OBJECT_NAMECHANGE) {
+    for (size_t i = g_next; i < g_pending.size(); ++i) {
+      const RawEvent& e = g_pending[i];
+      if (e.event == event && e.window == window && e.child == child) {
+        g_pending.erase(g_pending.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+    }
+  }
+  g_pending.push_back(RawEvent{event, window, object, child});
+  if (g_reporting) return;
+  g_reporting = true;
+  for (g_next = 0; g_next < g_pending.size();) Report(RawEvent(g_pending[g_next++]));
+  g_pending.clear();
+  g_next = 0;
+  g_reporting = false;
 }
 
 int Events(DWORD pid, DWORD ms) {
@@ -245,12 +263,6 @@ int Events(DWORD pid, DWORD ms) {
       ::TranslateMessage(&msg);
       ::DispatchMessageW(&msg);
     }
-    // In the order they came; those queued meanwhile follow.
-    for (size_t i = 0; i < g_pending.size(); ++i) {
-      const PendingEvent pending = g_pending[i];  // the queue may grow meanwhile
-      Report(pending);
-    }
-    g_pending.clear();
   }
   ::UnhookWinEvent(alerts);
   ::UnhookWinEvent(hook);

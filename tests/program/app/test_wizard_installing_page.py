@@ -41,6 +41,16 @@ def cache_files():
             if os.path.isfile(p)]
 
 
+def clear_revocation_answers():
+    """No CRL kept from an earlier check: the next check fetches it."""
+    prefix = phwine.env()["WINEPREFIX"]
+    users = os.path.join(prefix, "drive_c", "users")
+    for pattern in ("*/AppData/LocalLow/Microsoft/CryptnetUrlCache",
+                    "*/AppData/Local/Microsoft/Windows/INetCache"):
+        for folder in glob.glob(os.path.join(users, pattern)):
+            shutil.rmtree(folder, ignore_errors=True)
+
+
 def tenths_of_mib(size):
     """What the page shows for a size in bytes: whole KiB, then MB of 1024 KiB, truncated."""
     return (size // 1024) * 10 // 1024 / 10
@@ -70,11 +80,21 @@ class InstallingPageTest(wizard.SilentSetupCase):
 
     def test_stages_in_order_and_the_numbers_agree_with_the_bytes_sent(self):
         paced = routes({"body_file": self.large, "chunk": 65536, "delay": 0.04})
+        # The check waits a while for the CRL: a reader that reads each text after its event,
+        # as screen readers do, has time to read the short verifying stage too.
+        clear_revocation_answers()
+        paced[pki.CRL_PATH] = dict(pki.crl_route(self.pki_dir), stall_before_headers=True,
+                                   stall_seconds=5)
         with VendorSim(self.pki_dir, paced, port=PORT) as server, phwine.dpi(96), \
                 Wizard.start(96, extra_env=self.env) as w, sr.Events() as events:
             hwnd = w.window().hwnd
             sr.tree(hwnd)  # the wizard raises its events once a screen reader has asked
-            self.install(w)
+            # The reader's first event takes it a while in a fresh prefix: the download starts
+            # once it has read one (the agreement box's).
+            w.click(wizard.CHK_AGREE)
+            events.wait(lambda e: e.event == "statechange" and e.role == sr.ROLE_CHECK, hwnd, 60)
+            w.click(wizard.BTN_ACTION)
+            w.rest_pointer()
             deadline = time.monotonic() + 180
             while not self.started():
                 self.assertTrue(w.program.running(), w.lines())

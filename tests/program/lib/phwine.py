@@ -1,7 +1,9 @@
 """Drives Windows programs of a build tree under Wine for the program tests.
 
 The build tree comes from PH_BUILD_DIR (set by ph_add_program_test). Its Wine environment
-(prefix, virtual display) is the one tools/wine/env-setup made; it is made here if missing.
+(prefix, virtual display, wine server) is the one tools/wine/env-setup made; it is made here if
+missing. Under ctest every test runs in tools/wine/sandbox, so that environment, the loopback
+network and /tmp are the test's own: nothing a test changes there reaches another.
 
     import phwine
     with phwine.start(phwine.tool("tools/testwindow/testwindow.exe"), "--exit-code", "5") as p:
@@ -648,30 +650,32 @@ class Xvfb:
     Wine windows follow DISPLAY, but the prefix keeps the work area of the display its server
     started on."""
 
-    def __init__(self, size="1280x1024x24", first=300):
+    def __init__(self, size="1280x1024x24"):
         self.size = size
-        self.first = first
         self.display = None
         self.process = None
 
     def __enter__(self):
-        for n in range(self.first, self.first + 200):
-            if not os.path.exists("/tmp/.X%d-lock" % n) and \
-                    not os.path.exists("/tmp/.X11-unix/X%d" % n):
-                self.display = ":%d" % n
-                break
-        if self.display is None:
-            raise RuntimeError("no free X display")
-        self.process = subprocess.Popen(
-            [XVFB, self.display, "-screen", "0", self.size, "-nolisten", "tcp", "-ac"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        socket = "/tmp/.X11-unix/X" + self.display[1:]
-        deadline = time.monotonic() + 10
-        while not os.path.exists(socket):
-            if time.monotonic() > deadline or self.process.poll() is not None:
-                self.__exit__()
-                raise RuntimeError("Xvfb %s did not start" % self.display)
-            time.sleep(0.05)
+        # Xvfb takes a free number itself and writes it once it listens (-displayfd).
+        read_end, write_end = os.pipe()
+        try:
+            self.process = subprocess.Popen(
+                [XVFB, "-displayfd", str(write_end), "-screen", "0", self.size, "-nolisten", "tcp",
+                 "-ac"], pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            write_end = None
+            with os.fdopen(read_end, "rb") as f:
+                read_end = None
+                number = f.readline().strip()
+        finally:
+            for fd in (read_end, write_end):
+                if fd is not None:
+                    os.close(fd)
+        if not number.isdigit():
+            self.__exit__()
+            raise RuntimeError("Xvfb %s did not start" % self.size)
+        self.display = ":" + number.decode()
         return self
 
     def __exit__(self, *exc):
@@ -694,20 +698,23 @@ def _quiet(*command, timeout=300):
 @contextlib.contextmanager
 def own_screen(size="1024x768x24"):
     """with phwine.own_screen("1024x768x24"): the block's Wine programs, clicks and screenshots
-    use a display of this size and a Windows 10 prefix of their own (the prefix's work area is
-    that of the display its wine server starts on). Nothing of the tree's display, prefix or wine
-    server is touched; both are gone afterwards."""
+    use a display of this size and a prefix of their own, a copy of the tree's template (the
+    prefix's work area is that of the display its wine server starts on). Nothing of the test's
+    display, prefix or wine server is touched; both are gone afterwards."""
     env()
     saved = dict(_env_cache)
-    prefix = tempfile.mkdtemp(prefix="own-prefix-", dir=os.path.join(build_dir(), "wine-env"))
+    folder = tempfile.mkdtemp(prefix="own-screen-", dir=os.path.join(build_dir(), "wine-env"))
+    prefix = os.path.join(folder, "prefix")
+    copy = os.path.join(SOURCE_DIR, "tools", "wine", "copy-prefix")
+    subprocess.run([copy, os.path.join(build_dir(), "wine-template"), prefix], check=True,
+                   stdin=subprocess.DEVNULL)
     try:
         with Xvfb(size) as screen:
             _env_cache["DISPLAY"] = screen.display
             _env_cache["WINEPREFIX"] = prefix
             try:
-                _quiet("wineboot", "-i")
-                _quiet("wineserver", "-w")
-                _quiet("wine", "reg", "add", r"HKCU\Software\Wine", "/v", "Version", "/d", "win10", "/f")
+                _quiet("wineserver", "-p")
+                _quiet("wine", "cmd", "/c", "exit")
                 yield screen
             finally:
                 _quiet("wineserver", "-k", timeout=60)
@@ -715,4 +722,5 @@ def own_screen(size="1024x768x24"):
                 _env_cache.clear()
                 _env_cache.update(saved)
     finally:
-        shutil.rmtree(prefix, ignore_errors=True)
+        subprocess.run([copy, "--remove", prefix], stdin=subprocess.DEVNULL)
+        shutil.rmtree(folder, ignore_errors=True)

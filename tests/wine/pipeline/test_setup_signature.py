@@ -1,6 +1,6 @@
 """The program's signature check (tools/pki/verify_probe's "trusted" line, the product's own
 code) on setups really signed with the test PKI: expired certificates with and without time
-stamps, and the signer key pin of a tree configured with PIXELHARBOUR_SIGNER_KEY.
+stamps, and the signer key pin of the tree built beside this one with PIXELHARBOUR_SIGNER_KEY.
 
 usage: test_setup_signature.py   (PH_BUILD_DIR names the win32 build tree)
 """
@@ -76,25 +76,15 @@ class TimeStampTest(SignatureCase):
 
 
 class SignerKeyPinTest(SignatureCase):
-    """A tree beside this one, configured as this one plus the pin of the 'good' key."""
-
-    @classmethod
-    def pinned_probe(cls, pin):
-        """Configures the tree with the pin and builds its verify_probe."""
-        tree = os.path.join(cls.build, PIN_TREE)
-        settings = ["-D%s=%s" % (name, pki.cache_value(cls.build, name)) for name in
-                    ("CMAKE_TOOLCHAIN_FILE", "CMAKE_BUILD_TYPE", "PIXELHARBOUR_SERVER",
-                     "PIXELHARBOUR_SIGNER")]
-        subprocess.run(["cmake", "-S", phwine.SOURCE_DIR, "-B", tree, *settings,
-                        "-DPIXELHARBOUR_SIGNER_KEY=" + pin], check=True, stdout=subprocess.DEVNULL)
-        subprocess.run(["cmake", "--build", tree, "--target", "verify_probe", "-j", "4"],
-                       check=True, stdout=subprocess.DEVNULL)
+    """The tree signer-key-pin beside this one: configured as this one plus the pin of the
+    'good' key, spelled as openssl -c prints a hash (upper case, colons), it builds its
+    verify_probe with this tree."""
 
     def test_the_pinned_key_is_needed_as_well_as_the_name(self):
         pin = pki.key_sha256(self.pki_dir, "good")
-        # Upper case and colons, as openssl -c prints a hash, are the same pin.
+        tree = os.path.join(self.build, PIN_TREE)
         spelled = ":".join(pin[i:i + 2] for i in range(0, 64, 2)).upper()
-        self.pinned_probe(spelled)
+        self.assertEqual(pki.cache_value(tree, "PIXELHARBOUR_SIGNER_KEY"), spelled)
         names_checked = pki.required_signer(self.build) != ""
         cases = [
             # signer, trusted without the pin, trusted with it

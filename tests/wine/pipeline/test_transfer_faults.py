@@ -1,7 +1,7 @@
 """The download worker when the transfer goes wrong, under Wine against the vendor simulator:
 breaks resumed with Range and If-Range (within a run and across runs), transient faults retried,
-failures posted with their kind and status, and stalls ended by the watchdog (in a tree built
-with a short PIXELHARBOUR_STALL_SECONDS).
+failures posted with their kind and status, and stalls ended by the watchdog after the tree's
+PIXELHARBOUR_STALL_SECONDS (the win32 preset's short limit).
 
 usage: test_transfer_faults.py <pipeline_probe.exe>   (PH_BUILD_DIR names the win32 build tree)
 """
@@ -9,13 +9,11 @@ usage: test_transfer_faults.py <pipeline_probe.exe>   (PH_BUILD_DIR names the wi
 import os
 import shutil
 import socket
-import subprocess
 import sys
 import time
 import unittest
 
 import phwine
-import pki
 import test_pipeline as tp
 from test_pipeline import (HOST, MANIFEST, PipelineCase, clear_cache, completions,
                            download_lines, failures, progress, run_probe)
@@ -23,8 +21,10 @@ from test_pipeline import (HOST, MANIFEST, PipelineCase, clear_cache, completion
 URL_PATH = "/dl/good.exe"
 URL = HOST + URL_PATH
 BLOCK = 4096
-STALL_TREE = "stall-tree"
-STALL_SECONDS = 2
+STALL_SECONDS = int(phwine.build_setting("PIXELHARBOUR_STALL_SECONDS"))
+# A stalled server goes on this long after the limit: well after the watchdog ends the attempt,
+# and before the next attempt has written the rest.
+STALL_OVERRUN = 3
 
 # PipelineFailure
 NO_CONNECTION, HTTP_STATUS, STALLED, UNTRUSTED, BROKEN = 1, 2, 3, 4, 9
@@ -344,34 +344,9 @@ class FailureTest(FaultCase):
 
 
 class StallTest(FaultCase):
-    """With PIXELHARBOUR_STALL_SECONDS=2: a server that stops sending once is left after the
-    limit and the transfer goes on where it stopped; one that stalls on every request fails
-    within the limit times the attempts (the pauses recorded, not waited)."""
-
-    probe = None
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        build = tp.BUILD_DIR
-        tree = os.path.join(build, STALL_TREE)
-        settings = ["-D%s=%s" % (name, pki.cache_value(build, name)) for name in
-                    ("CMAKE_TOOLCHAIN_FILE", "CMAKE_BUILD_TYPE", "PIXELHARBOUR_SERVER",
-                     "PIXELHARBOUR_SIGNER", "PIXELHARBOUR_SIGNER_KEY")]
-        subprocess.run(["cmake", "-S", phwine.SOURCE_DIR, "-B", tree, *settings,
-                        "-DPIXELHARBOUR_STALL_SECONDS=%d" % STALL_SECONDS], check=True,
-                       stdout=subprocess.DEVNULL)
-        subprocess.run(["cmake", "--build", tree, "--target", "pipeline_probe", "-j", "4"],
-                       check=True, stdout=subprocess.DEVNULL)
-        cls.probe = os.path.join(tree, "tests", "wine", "pipeline", "pipeline_probe.exe")
-
-    def setUp(self):
-        super().setUp()
-        self.saved_probe = tp.PROBE
-        tp.PROBE = self.probe
-
-    def tearDown(self):
-        tp.PROBE = self.saved_probe
+    """A server that stops sending once is left after the stall limit and the transfer goes on
+    where it stopped; one that stalls on every request fails within the limit times the
+    attempts (the pauses recorded, not waited)."""
 
     def test_stall_table(self):
         size = self.size("good")
@@ -386,14 +361,17 @@ class StallTest(FaultCase):
             # name, route, trace after the size, GETs, handed on
             # Paced so that the stalled answer goes on (to the abandoned attempt) while the
             # next attempt still writes: the file must hold the next attempt's bytes alone.
-            ("stalls once mid-body", {"body_file": good, "stall_after": at, "stall_seconds": 4,
+            ("stalls once mid-body", {"body_file": good, "stall_after": at,
+                                      "stall_seconds": STALL_SECONDS + STALL_OVERRUN,
                                       "stall_requests": 1, "chunk": 16384, "delay": 0.3},
              [stall_line, "DownloadThread: Attempt 2 of 4.",
               "DownloadThread: Resuming at %d bytes." % at], 2, True),
             ("stalls once before answering", {"body_file": good, "stall_before_headers": True,
-                                              "stall_seconds": 6, "stall_requests": 1},
+                                              "stall_seconds": STALL_SECONDS + STALL_OVERRUN,
+                                              "stall_requests": 1},
              [stall_line, "DownloadThread: Attempt 2 of 4."], 2, True),
-            ("stalls always", {"body_file": good, "stall_after": 2 * BLOCK, "stall_seconds": 8},
+            ("stalls always", {"body_file": good, "stall_after": 2 * BLOCK,
+                               "stall_seconds": STALL_SECONDS + STALL_OVERRUN},
              [stall_line] + always, 4, False),
         ]
         for name, route, lines, get_count, handed_on in cases:

@@ -1,0 +1,40 @@
+# The stall limit as configured: a tree that sets nothing gets 30 s in the header the download
+# worker reads, a tree that sets it gets its value (the win32 test preset's 5 s), and a value
+# outside 1..3600 stops the configure.
+#   cmake -DSOURCE_DIR=<source> -DWORK_DIR=<scratch folder> -P stall_setting_test.cmake
+function(configure_tree name result_var header_var)
+  set(tree ${WORK_DIR}/${name})
+  file(REMOVE_RECURSE ${tree})
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${tree} -DPH_TESTS=OFF ${ARGN}
+                  RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors)
+  set(${result_var} ${result} PARENT_SCOPE)
+  set(header "")
+  if(EXISTS ${tree}/common/generated/common/build_settings.h)
+    file(READ ${tree}/common/generated/common/build_settings.h header)
+  endif()
+  set(${header_var} "${header}${errors}" PARENT_SCOPE)
+  file(REMOVE_RECURSE ${tree})
+endfunction()
+
+foreach(case "default;30" "5;5" "3600;3600" "1;1")
+  list(GET case 0 given)
+  list(GET case 1 expected)
+  set(setting "")
+  if(NOT given STREQUAL "default")
+    set(setting -DPIXELHARBOUR_STALL_SECONDS=${given})
+  endif()
+  configure_tree(stall-${given} result text ${setting})
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "configure with stall '${given}' failed:\n${text}")
+  endif()
+  if(NOT text MATCHES "kStallSeconds = ${expected};")
+    message(FATAL_ERROR "stall '${given}': the header does not hold ${expected} s:\n${text}")
+  endif()
+endforeach()
+
+foreach(given 0 3601 5s -1)
+  configure_tree(stall-bad result text -DPIXELHARBOUR_STALL_SECONDS=${given})
+  if(result EQUAL 0 OR NOT text MATCHES "PIXELHARBOUR_STALL_SECONDS must be a whole number")
+    message(FATAL_ERROR "stall '${given}' was taken:\n${text}")
+  endif()
+endforeach()
