@@ -7,8 +7,10 @@ import time
 import unittest
 
 import phwine
+import pki
 import screen_reader as sr
 import wizard
+from vendorsim import VendorSim
 from wizard import Wizard
 
 # The options page, in layout order: path, role, name, logical x, y, w, h, in the folded panel.
@@ -107,7 +109,12 @@ class WizardAccessibilityTest(unittest.TestCase):
         return nodes
 
     def test_a_screen_reader_reads_and_drives_every_page_and_both_dialogs(self):
-        with phwine.dpi(96), Wizard.start(96) as w, sr.Events() as events:
+        # The manifest trickles in for minutes: the installing page stays at its first stage
+        # while it is read (with no server, its retries would change the label at once).
+        routes = {"/pixelharbour_version.json":
+                  {"body": " " * 600, "fault": "slow", "chunk": 1, "delay": 0.5}}
+        with VendorSim(pki.build_pki(phwine.build_dir()), routes, port=phwine.server_port()), \
+                phwine.dpi(96), Wizard.start(96) as w, sr.Events() as events:
             hwnd = w.window().hwnd
             nodes = self.options_tree(w, unfolded=False)
             self.assertEqual(nodes["1.9"].value, "C:\\Program Files (x86)\\Pixelharbour")

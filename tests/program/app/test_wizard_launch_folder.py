@@ -121,7 +121,8 @@ class LaunchFolderTest(wizard.SilentSetupCase):
     def test_a_setup_that_cannot_start_takes_its_launch_folder_with_it(self):
         trace, requests, page = self.run_install(
             "setup.exe", self.library,
-            lambda w: wizard.installing_page(w.window().hwnd)["label"][0] == "无法启动安装程序")
+            lambda w: wizard.installing_page(w.window().hwnd)["label"][0].startswith(
+                "无法启动安装程序"))
         self.assertEqual(self.started(), [])
         self.assertEqual(launch_folders(), [], trace)
 
@@ -158,8 +159,8 @@ class LaunchFolderTest(wizard.SilentSetupCase):
             w.program.wait_line("Progress value: 1\n", 60)
             self.assertEqual(len(launch_files()), 1)
             w.click(wizard.BTN_CLOSE_INSTALLING)
-            phwine.wait_window(*wizard.HINT, timeout=20)
-            w.click(wizard.HINT_EXIT, window=wizard.HINT, scale=100)
+            phwine.wait_window(*wizard.CLOSE_DOWNLOADING, timeout=20)
+            w.click(wizard.CLOSE_LEAVE, window=wizard.CLOSE_DOWNLOADING, scale=100)
             self.assertEqual(w.wait_exit(30), 0)
         sizes = [os.path.getsize(os.path.join(d, f)) for d in glob.glob(os.path.join(
             prefix(), "drive_c", "users", "*", "AppData", "Roaming", "Northquarry",

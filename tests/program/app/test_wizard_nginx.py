@@ -313,8 +313,8 @@ class WizardNginxTest(wizard.SilentSetupCase):
                     self.install(w)
                     w.program.wait_line("Progress value: 5\n", 120)
                     w.click(wizard.BTN_CLOSE_INSTALLING)
-                    phwine.wait_window(*wizard.HINT, timeout=20)
-                    w.click(wizard.HINT_EXIT, window=wizard.HINT, scale=100)
+                    phwine.wait_window(*wizard.CLOSE_DOWNLOADING, timeout=20)
+                    w.click(wizard.CLOSE_LEAVE, window=wizard.CLOSE_DOWNLOADING, scale=100)
                     self.assertEqual(w.wait_exit(30), 0)
             finally:
                 relay.stop()

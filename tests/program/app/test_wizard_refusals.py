@@ -19,7 +19,7 @@ from wizard import Wizard
 
 SIM = "tools/fullsetup/fullsetup_sim.exe"
 PORT = phwine.server_port()
-UNTRUSTED_TEXT = "安装程序未通过安全校验"
+UNTRUSTED_TEXT = "安装程序未通过安全校验，请重新下载或从官网下载"
 REVOKED = "DownloadThread: Signer certificate is revoked.\n"
 UNKNOWN = "DownloadThread: Revocation status unknown, not refused for it.\n"
 

@@ -365,8 +365,9 @@ class ManifestTest(PipelineCase):
                             break
                         time.sleep(0.1)
                 used = HOST + used_path
+                # The small body is unsigned: its check refuses it.
                 self.assertEqual(trace, lines + download_lines(used, used_path.rsplit("/", 1)[1],
-                                                               len(SMALL_BODY)))
+                                                               len(SMALL_BODY)) + [UNSIGNED_REFUSED])
                 self.assertEqual(len(asked), manifest_gets, asked)
                 self.assertTrue(all(r["headers"].get("User-Agent") == "VersionFetcher"
                                     for r in asked), asked)

@@ -14,6 +14,7 @@ import time
 import unittest
 
 import phwine
+import pki
 import test_pipeline as tp
 from test_pipeline import (HOST, MANIFEST, PipelineCase, clear_cache, completions,
                            download_lines, failures, progress, run_probe)
