@@ -116,14 +116,54 @@ else()
     set_tests_properties(${name} PROPERTIES LABELS wine FIXTURES_REQUIRED wine_env TIMEOUT 600)
   endfunction()
 
+  # The unittest cases of a script as "Class.test_method", in the order the file has them.
+  function(ph_unittest_cases script out)
+    file(STRINGS ${script} lines REGEX "^(class [A-Za-z0-9_]+|    def test_[A-Za-z0-9_]+)\\(")
+    set(cases "")
+    set(class "")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^class ([A-Za-z0-9_]+)")
+        set(class ${CMAKE_MATCH_1})
+      elseif(line MATCHES "^    def (test_[A-Za-z0-9_]+)")
+        list(APPEND cases "${class}.${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+    set(${out} ${cases} PARENT_SCOPE)
+  endfunction()
+
   # Program tests drive real executables; they find them (and the tools) through PH_BUILD_DIR.
+  # SPLIT makes each of the script's test methods a test of its own (name.Class.test_method), so
+  # that a long script's cases run side by side, each in its own sandbox. The names made are
+  # left in PH_ADDED_TESTS.
   function(ph_add_program_test name)
-    cmake_parse_arguments(T "" "SCRIPT" "ARGS;DEPENDS" ${ARGN})
-    add_test(NAME ${name} COMMAND ${PH_WINE_SANDBOX} ${CMAKE_BINARY_DIR} ${PH_PYTHON3} ${T_SCRIPT} ${T_ARGS})
-    set_tests_properties(${name} PROPERTIES
-      LABELS program
+    cmake_parse_arguments(T "SPLIT" "SCRIPT" "ARGS;LABELS;ENVIRONMENT" ${ARGN})
+    if(NOT T_LABELS)
+      set(T_LABELS program)
+    endif()
+    set(cases "")
+    if(T_SPLIT)
+      ph_unittest_cases(${T_SCRIPT} cases)
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${T_SCRIPT})
+    endif()
+    set(added "")
+    if(cases)
+      foreach(case IN LISTS cases)
+        add_test(NAME ${name}.${case}
+          COMMAND ${PH_WINE_SANDBOX} ${CMAKE_BINARY_DIR} ${PH_PYTHON3} ${T_SCRIPT} ${T_ARGS} ${case})
+        list(APPEND added ${name}.${case})
+      endforeach()
+    else()
+      add_test(NAME ${name} COMMAND ${PH_WINE_SANDBOX} ${CMAKE_BINARY_DIR} ${PH_PYTHON3} ${T_SCRIPT} ${T_ARGS})
+      set(added ${name})
+    endif()
+    set_tests_properties(${added} PROPERTIES
+      LABELS "${T_LABELS}"
       FIXTURES_REQUIRED wine_env
       TIMEOUT 900
       ENVIRONMENT "PH_BUILD_DIR=${CMAKE_BINARY_DIR};PH_SOURCE_DIR=${CMAKE_SOURCE_DIR};PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/program/lib;PYTHONDONTWRITEBYTECODE=1")
+    if(T_ENVIRONMENT)
+      set_property(TEST ${added} APPEND PROPERTY ENVIRONMENT ${T_ENVIRONMENT})
+    endif()
+    set(PH_ADDED_TESTS ${added} PARENT_SCOPE)
   endfunction()
 endif()
