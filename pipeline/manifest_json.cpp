@@ -2,18 +2,13 @@
 
 #include <cstdint>
 
+#include "common/ascii.h"
+
 namespace ph {
 
 namespace {
 
 bool IsJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 void AppendUtf8(std::string& out, std::uint32_t code) {
   if (code < 0x80) {
@@ -158,7 +153,7 @@ class Reader {
     if (m_body.size() - m_at < 4) return false;
     code = 0;
     for (int i = 0; i < 4; ++i) {
-      const int digit = HexDigit(m_body[m_at++]);
+      const int digit = HexDigitValue(m_body[m_at++]);
       if (digit < 0) return false;
       code = code << 4 | static_cast<std::uint32_t>(digit);
     }

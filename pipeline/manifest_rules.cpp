@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "common/ascii.h"
 #include "common/build_settings.h"
 #include "pipeline/manifest_json.h"
 #include "pipeline/transfer_rules.h"
@@ -13,25 +14,9 @@ namespace {
 
 constexpr std::string_view kKey = "\"download_url\":";
 
-// The digest and the address bytes are both written in hex, in the case given.
-constexpr wchar_t kLowerCase = L'a';
-constexpr wchar_t kUpperCase = L'A';
-
-wchar_t HexDigit(unsigned value, wchar_t letters) {
-  return static_cast<wchar_t>(value < 10 ? L'0' + value : letters + (value - 10));
-}
-
-void AppendHex(std::wstring& text, std::uint8_t byte, wchar_t letters) {
-  text.push_back(HexDigit(byte >> 4, letters));
-  text.push_back(HexDigit(byte & 0x0F, letters));
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// Escaped address bytes are written in upper case, the digest in lower case.
+constexpr bool kUpperCase = true;
+constexpr bool kLowerCase = false;
 
 }  // namespace
 
@@ -77,7 +62,7 @@ std::wstring WidenAddressBytes(std::string_view bytes) {
       wide.push_back(static_cast<wchar_t>(byte));
     } else {
       wide.push_back(L'%');
-      AppendHex(wide, byte, kUpperCase);
+      AppendHexByte(wide, byte, kUpperCase);
     }
   }
   return wide;
@@ -116,8 +101,8 @@ DigestReading ReadSha256Member(std::string_view body) {
     return refuse(DigestProblem::kNotHexDigits);
   }
   for (std::size_t i = 0; i < reading.digest.size(); ++i) {
-    const int high = HexValue(found.text[2 * i]);
-    const int low = HexValue(found.text[2 * i + 1]);
+    const int high = HexDigitValue(found.text[2 * i]);
+    const int low = HexDigitValue(found.text[2 * i + 1]);
     if (high < 0 || low < 0) return refuse(DigestProblem::kNotHexDigits);
     reading.digest[i] = static_cast<std::uint8_t>(high << 4 | low);
   }
@@ -142,7 +127,7 @@ const wchar_t* DigestProblemLine(DigestProblem problem) {
 
 std::wstring DigestHex(const Sha256Digest& digest) {
   std::wstring text;
-  for (const std::uint8_t byte : digest) AppendHex(text, byte, kLowerCase);
+  for (const std::uint8_t byte : digest) AppendHexByte(text, byte, kLowerCase);
   return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/ascii.h"
 #include "common/build_settings.h"
 
 namespace ph {
@@ -13,9 +14,10 @@ constexpr std::uint32_t kChainNotTimeValid = 0x00000001;
 
 // Eight upper-case hex digits.
 std::wstring HexText(std::uint32_t value) {
-  static constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
   std::wstring text(8, L'0');
-  for (int i = 7; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+  for (int i = 7; i >= 0; --i, value >>= 4) {
+    text[static_cast<std::size_t>(i)] = HexDigitOf(value & 0xF, true);
+  }
   return text;
 }
 
@@ -30,13 +32,9 @@ std::wstring Quoted(const std::optional<std::wstring>& name) {
 }
 
 std::wstring KeyText(const std::optional<KeyHash>& key) {
-  static constexpr wchar_t kDigits[] = L"0123456789abcdef";
   if (!key) return L"(none)";
   std::wstring text;
-  for (const unsigned char byte : *key) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0x0F];
-  }
+  for (const unsigned char byte : *key) AppendHexByte(text, byte, false);
   return text;
 }
 }  // namespace

@@ -26,12 +26,7 @@ class NumberReader {
 
   int Int() {
     size_t p = m_pos;
-    while (p < m_text.size() && IsSpace(m_text[p])) ++p;
-    bool negative = false;
-    if (p < m_text.size() && (m_text[p] == '+' || m_text[p] == '-')) {
-      negative = m_text[p] == '-';
-      ++p;
-    }
+    const bool negative = SkipBlanksAndSign(p);
     if (p >= m_text.size() || !IsDigit(m_text[p])) return 0;  // no number: cursor stays
     long long value = 0;
     while (p < m_text.size() && IsDigit(m_text[p])) {
@@ -46,12 +41,7 @@ class NumberReader {
   // rather than by strtod: the C library's reader brings some 20 KB into the program.
   double Fraction() {
     size_t p = m_pos;
-    while (p < m_text.size() && IsSpace(m_text[p])) ++p;
-    bool negative = false;
-    if (p < m_text.size() && (m_text[p] == '+' || m_text[p] == '-')) {
-      negative = m_text[p] == '-';
-      ++p;
-    }
+    const bool negative = SkipBlanksAndSign(p);
     // The digits as one whole number over a power of ten: one rounding, as strtod would give.
     double value = 0;
     double divisor = 1;
@@ -76,6 +66,13 @@ class NumberReader {
   }
 
  private:
+  // Leading whitespace and an optional sign, as strtol and strtod take them; true for "-".
+  bool SkipBlanksAndSign(size_t& p) const {
+    while (p < m_text.size() && IsSpace(m_text[p])) ++p;
+    if (p >= m_text.size() || (m_text[p] != '+' && m_text[p] != '-')) return false;
+    return m_text[p++] == '-';
+  }
+
   std::string_view m_text;
   size_t m_pos = 0;
 };
