@@ -5,8 +5,7 @@ include_guard(GLOBAL)
 #   program - a Python script driving the real program under Wine on a virtual X display
 # Each Wine and program test runs in tools/wine/sandbox: a copy of the tree's template prefix
 # (booted once by the fixture "wine_env"), a virtual display, a wine server and a loopback
-# network of its own, so they run side by side. LOCKED is accepted and changes nothing: there is
-# no shared desktop left to lock.
+# network of its own, so they run side by side.
 include(${CMAKE_CURRENT_LIST_DIR}/dependencies.cmake)
 
 # The skin is packed by a Python script, so every build needs python3; Debian's first.
@@ -107,7 +106,7 @@ else()
   endif()
 
   function(ph_add_wine_test name)
-    cmake_parse_arguments(T "LOCKED" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main)
     ph_warnings(${name})
