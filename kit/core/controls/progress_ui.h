@@ -29,11 +29,9 @@ class CProgressUI : public CLabelUI {
 
   // The value is kept meanwhile and shown again when it ends.
   void SetIndeterminate(bool indeterminate);
-  bool IsIndeterminate() const { return m_indeterminate; }
   // Moves the indeterminate segment on by `elapsedMs`.
   void AdvanceMarquee(int elapsedMs);
   void SetError(bool error);
-  bool IsError() const { return m_error; }
 
   // The indeterminate segment, a quarter of the bar wide, `phaseMs` into its sweep: it enters
   // at the left and leaves at the right, cut to the bar.
