@@ -5,6 +5,8 @@
 
 namespace ph {
 
+// Climbed by hand, not by SHCreateDirectoryExW: an existing file counts as created here, and a
+// path longer than the climb's buffer is refused before anything is made.
 bool CreateDirectoryRecursive(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;

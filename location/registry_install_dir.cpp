@@ -27,6 +27,8 @@ std::wstring ReadRegistryInstallDir() {
     return std::wstring();
   }
 
+  // Read by hand, not by RegGetValueW: the value is taken as a fixed 520-byte read, its last
+  // character possibly unterminated, and a failed query's status goes to the trace.
   wchar_t buffer[kInstallDirBufferChars] = {};
   DWORD type = REG_NONE;
   DWORD size = sizeof(buffer);

@@ -1,5 +1,6 @@
 #include "pipeline/trust.h"
 
+#include <cwchar>
 #include <vector>
 
 #include "common/system_functions.h"
@@ -145,22 +146,20 @@ bool ReadValue(HKEY key, const wchar_t* name, DWORD expectedType, void* data, DW
          type == expectedType && length == size;
 }
 
-// A REG_SZ value of at most kMaxAddressBytes, or nothing.
+// A REG_SZ value of at most kMaxAddressBytes, or nothing; the system ends it for us.
 std::optional<std::wstring> ReadString(HKEY key, const wchar_t* name) {
-  DWORD type = 0;
   DWORD bytes = 0;
-  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
-      type != REG_SZ || bytes == 0 || bytes > kMaxAddressBytes) {
+  if (RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) != ERROR_SUCCESS ||
+      bytes < sizeof(wchar_t) || bytes > kMaxAddressBytes) {
     return std::nullopt;
   }
-  std::vector<wchar_t> text(bytes / sizeof(wchar_t) + 1, L'\0');
-  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes) !=
-          ERROR_SUCCESS ||
-      type != REG_SZ) {
+  std::wstring text(bytes / sizeof(wchar_t), L'\0');
+  if (RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, text.data(), &bytes) !=
+      ERROR_SUCCESS) {
     return std::nullopt;
   }
-  text.back() = L'\0';
-  return std::wstring(text.data());
+  text.resize(std::wcslen(text.c_str()));
+  return text;
 }
 
 bool WriteString(HKEY key, const wchar_t* name, const std::wstring& text) {
