@@ -11,7 +11,8 @@
    in rounds whose order turns, for each size, with min / median / max, the ratios of the
    medians for time and peak working set, and what each side left in WinINet's INetCache.
 
-The bench fails (exit status 1) when any run left anything in INetCache.
+The bench fails (exit status 1) when any run's own requests left anything in INetCache (the CRL
+that Wine's revocation check keeps there is shown apart).
 
 usage: run_bench.py <win32 build dir> [--sizes 100,1024] [--rounds 4] [--loop-sizes 256,1024]
 """
@@ -61,16 +62,33 @@ def inet_cache_folders(build):
                                   "Local", "Microsoft", "Windows", "INetCache"))
 
 
-def inet_cache_bytes(build):
-    total = 0
+def inet_cache_entries(build):
+    """(name, bytes) of the entries in INetCache, its container files (index.dat) left out."""
+    entries = []
     for folder in inet_cache_folders(build):
         for root, _, files in os.walk(folder):
             for name in files:
+                if name.lower() == "index.dat":
+                    continue
                 try:
-                    total += os.path.getsize(os.path.join(root, name))
+                    entries.append((name, os.path.getsize(os.path.join(root, name))))
                 except OSError:
                     pass
-    return total
+    return entries
+
+
+# Wine's revocation check fetches the CRL through WinINet and keeps it in INetCache (Windows
+# keeps it in CryptnetUrlCache): the system's request, not one of the program's.
+CRL_ENTRY = os.path.splitext(os.path.basename(pki.CRL_PATH))[0] + "["
+
+
+def inet_cache_bytes(build):
+    """Bytes of the entries that the program's own requests left."""
+    return sum(size for name, size in inet_cache_entries(build) if not name.startswith(CRL_ENTRY))
+
+
+def crl_cache_bytes(build):
+    return sum(size for name, size in inet_cache_entries(build) if name.startswith(CRL_ENTRY))
 
 
 def clear_inet_cache(build):
@@ -228,6 +246,7 @@ def main():
             clear_inet_cache(build)
             phases, whole, pipeline = click_to_finish(build, setup, tmp)
             cached = inet_cache_bytes(build)
+            crl = crl_cache_bytes(build)
             clear_inet_cache(build)
             check = float(run("verify", phwine.winpath(setup))["seconds"])
             print("click to finished page, %d MiB: %.2f s" % (mib, phases["total"]))
@@ -241,7 +260,8 @@ def main():
                       whole.get("longest_ms", -1), whole.get("answered", -1),
                       pipeline.get("longest_ms", -1), pipeline.get("answered", -1),
                       whole.get("unanswered", 0) + pipeline.get("unanswered", 0)))
-            print("  INetCache bytes left by the program: %d" % cached)
+            print("  INetCache bytes left by the program's requests: %d (the CRL that Wine's "
+                  "revocation check fetched and keeps there: %d)" % (cached, crl))
             left_in_cache += cached
             os.unlink(setup)
         for mib in [int(m) for m in args.loop_sizes.split(",") if m]:
