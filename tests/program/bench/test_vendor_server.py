@@ -124,7 +124,9 @@ class VendorServerTest(unittest.TestCase):
             ("/wrong_length", {"fault": "wrong_length", "announce": 150000}, ("200", "150000", size)),
             # WinINet stops at the announced length.
             ("/extra_bytes", {"fault": "extra_bytes", "extra": 5000}, ("200", size, size)),
-            ("/cut", {"fault": "cut", "cut_after": 30000}, ("200", size, "30000")),
+            # A reset may overtake the last bytes sent before it (the receiver's kernel drops
+            # what it had not yet handed on): at most the bytes before the cut arrive.
+            ("/cut", {"fault": "cut", "cut_after": 30000}, ("200", size, None)),
             ("/slow", {"fault": "slow", "chunk": 25000, "delay": 0.2}, ("200", size, size)),
         ]
         routes = {path: dict(route, body_file=self.blob) for path, route, _ in cases}
@@ -139,6 +141,8 @@ class VendorServerTest(unittest.TestCase):
                         self.assertEqual(got["content_length"], length)
                     if count:
                         self.assertEqual(got["bytes"], count)
+                    elif path == "/cut":
+                        self.assertTrue(0 < int(got["bytes"]) <= 30000, got)
             html = probe("get", sim.url("/html404"))
             self.assertEqual(html["content_length"], html["bytes"])
 

@@ -4,11 +4,14 @@
 #include "app/unelevated_open.h"
 
 #include <windows.h>
+#include <exdisp.h>
 #include <objbase.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "tests/wine/location/trace_capture.h"
@@ -91,6 +94,37 @@ class RecorderHandler {
 
 std::wstring RecordPath() { return apptest::OwnFolder() + L"unelevated-open-record.txt"; }
 
+// Whether the desktop's folder view is in the shell's window list, as it is on a user's desktop
+// long before any link is clicked. Wine's explorer puts it there once it has set the desktop
+// up, which on a loaded machine can be after this test has started.
+bool WaitForDesktopShell(DWORD timeoutMs) {
+  for (DWORD waited = 0; waited <= timeoutMs; waited += 100) {
+    IShellWindows* windows = nullptr;
+    if (SUCCEEDED(CoCreateInstance(__uuidof(ShellWindows), nullptr, CLSCTX_LOCAL_SERVER,
+                                   __uuidof(IShellWindows), reinterpret_cast<void**>(&windows)))) {
+      VARIANT desktop = {};
+      desktop.vt = VT_I4;
+      desktop.lVal = CSIDL_DESKTOP;
+      VARIANT root = {};
+      long window = 0;
+      IDispatch* found = nullptr;
+      const HRESULT hr =
+          windows->FindWindowSW(&desktop, &root, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH, &found);
+      if (found) found->Release();
+      windows->Release();
+      if (hr == S_OK) return true;
+    }
+    Sleep(100);
+  }
+  return false;
+}
+
+std::string Joined(const std::vector<std::wstring>& lines) {
+  std::string text;
+  for (const std::wstring& line : lines) text += std::string(line.begin(), line.end());
+  return text;
+}
+
 TEST(UnelevatedOpen, WinesTokenIsElevatedWithALinkedOne) {
   EXPECT_EQ(ph::CurrentTokenKind(), ph::TokenKind::kFull);
 }
@@ -99,12 +133,13 @@ TEST(UnelevatedOpen, TheDesktopShellStartsTheHandlerAsExplorersChild) {
   const RecorderHandler handler(RecordPath());
   ASSERT_TRUE(handler.IsSet());
   ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  ASSERT_TRUE(WaitForDesktopShell(60000)) << "no desktop shell in the prefix";
   ph_test::TraceCapture trace;
   ph::OpenUnelevated(L"open", kAddress);
   const std::string record = handler.WaitForRecord(30000);
   CoUninitialize();
   EXPECT_EQ(record, "https://localhost:9/useragreement.html\texplorer.exe\n");
-  EXPECT_TRUE(trace.Lines().empty());
+  EXPECT_TRUE(trace.Lines().empty()) << Joined(trace.Lines());
 }
 
 // Without COM on the thread the shell's windows cannot be asked for: the route is not there,
