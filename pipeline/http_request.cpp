@@ -76,9 +76,12 @@ AddressRequest OpenOnce(HINTERNET root, const std::wstring& url, const wchar_t* 
                                              nullptr, nullptr, nullptr,
                                              secure | kFreshRequest | INTERNET_FLAG_NO_AUTO_REDIRECT, 0));
   const wchar_t* const headers = extraHeaders.empty() ? nullptr : extraHeaders.c_str();
+  // A request that brought back no status line was not answered: the connection broke before
+  // the server said anything (Windows fails the send then; Wine may report it sent).
   if (!opened.request ||
       !sys::HttpSendRequestW(opened.request.get(), headers,
-                             static_cast<DWORD>(extraHeaders.size()), nullptr, 0)) {
+                             static_cast<DWORD>(extraHeaders.size()), nullptr, 0) ||
+      QueryStatus(opened.request.get()) == 0) {
     opened.failure = AddressRequest::Failure::kRequest;
   }
   return opened;
