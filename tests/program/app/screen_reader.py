@@ -33,9 +33,19 @@ def _node(fields):
                 *(_text(f) for f in fields[4:8]))
 
 
+FAILED = 3  # accprobe's exit code when the window gave no accessible object
+CLIENT_WAIT_S = 10
+
+
 def tree(hwnd):
-    """{path: Node} of the window's client object and everything below it."""
+    """{path: Node} of the window's client object and everything below it. A window that gives
+    no object is asked again for a while, as a screen reader does: on a loaded machine the
+    cross-process call can fail while the program is busy (starting the install, say)."""
+    deadline = time.monotonic() + CLIENT_WAIT_S
     code, out = _probe("tree", "%x" % hwnd)
+    while code == FAILED and time.monotonic() < deadline:
+        time.sleep(0.2)
+        code, out = _probe("tree", "%x" % hwnd)
     if code != 0:
         raise AssertionError("accprobe tree failed (%d): %s" % (code, out))
     return {n.path: n for n in (_node(line.split("\t")) for line in out.splitlines())}
