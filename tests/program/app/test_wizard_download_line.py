@@ -217,7 +217,13 @@ class DownloadLineTest(wizard.SilentSetupCase):
         def reconnect(w, events):
             hwnd = w.window().hwnd
             w.program.wait_line("Progress value: 1\n", 60)
-            # A reconnection as the worker tells it: its attempt of four, until bytes come.
+            # The cut's own reconnection, told as the worker's pause before its second attempt
+            # begins; no byte comes until that attempt has reconnected.
+            events.wait(lambda e: e.event == "namechange" and e.name and
+                        RECONNECT.match(e.name) and RECONNECT.match(e.name).group(1) == "2",
+                        hwnd, 60)
+            # Meanwhile a reconnection as the worker tells it: its attempt of four, shown until
+            # bytes come.
             self.assertTrue(phwine.post(wizard.CLASS, wizard.TITLE, WM_PIPELINE_STAGE,
                                         RECONNECTING, 3))
             events.wait(lambda e: e.event == "namechange" and e.name and
