@@ -49,6 +49,17 @@ const wchar_t* RedirectRefusal(RedirectVerdict verdict) {
   }
 }
 
+// The answer's status; 0 when it cannot be read (no status line came).
+unsigned QueryStatus(HINTERNET request) {
+  DWORD status = 0;
+  DWORD length = sizeof status;
+  if (!sys::HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status,
+                           &length, nullptr)) {
+    return 0;
+  }
+  return status;
+}
+
 // One request, no redirect followed.
 AddressRequest OpenOnce(HINTERNET root, const std::wstring& url, const wchar_t* method,
                         const std::wstring& extraHeaders) {
@@ -78,12 +89,12 @@ AddressRequest OpenOnce(HINTERNET root, const std::wstring& url, const wchar_t* 
   const wchar_t* const headers = extraHeaders.empty() ? nullptr : extraHeaders.c_str();
   // A request that brought back no status line was not answered: the connection broke before
   // the server said anything (Windows fails the send then; Wine may report it sent).
-  if (!opened.request ||
-      !sys::HttpSendRequestW(opened.request.get(), headers,
-                             static_cast<DWORD>(extraHeaders.size()), nullptr, 0) ||
-      QueryStatus(opened.request.get()) == 0) {
-    opened.failure = AddressRequest::Failure::kRequest;
+  if (opened.request &&
+      sys::HttpSendRequestW(opened.request.get(), headers,
+                            static_cast<DWORD>(extraHeaders.size()), nullptr, 0)) {
+    opened.status = QueryStatus(opened.request.get());
   }
+  if (opened.status == 0) opened.failure = AddressRequest::Failure::kRequest;
   return opened;
 }
 
@@ -100,27 +111,15 @@ AddressRequest OpenAddress(HINTERNET root, const std::wstring& url, const wchar_
   for (;;) {
     AddressRequest opened = OpenOnce(root, visited.back(), method, extraHeaders);
     if (opened.failure != AddressRequest::Failure::kNone) return opened;
-    const DWORD status = QueryStatus(opened.request.get());
-    if (!IsRedirectStatus(status)) return opened;
+    if (!IsRedirectStatus(opened.status)) return opened;
     const RedirectStep step = NextRedirect(visited, LocationOf(opened.request.get()));
     if (step.verdict != RedirectVerdict::kFollow) {
       TraceText(RedirectRefusal(step.verdict));
       opened.failure = AddressRequest::Failure::kRedirect;
-      opened.status = status;
       return opened;
     }
     visited.push_back(step.next);
   }
-}
-
-unsigned QueryStatus(HINTERNET request) {
-  DWORD status = 0;
-  DWORD length = sizeof status;
-  if (!sys::HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status,
-                           &length, nullptr)) {
-    return 0;
-  }
-  return status;
 }
 
 std::wstring QueryText(HINTERNET request, DWORD query) {

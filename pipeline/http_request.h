@@ -20,7 +20,7 @@ InternetHandle OpenInternet(const wchar_t* agent);
 struct AddressRequest {
   enum class Failure { kNone, kCrackUrl, kConnect, kRequest, kRedirect };
   Failure failure = Failure::kNone;
-  DWORD status = 0;  // kRedirect: the redirect's status, which was not followed
+  DWORD status = 0;  // the answer's status (kRedirect: the redirect that was not followed)
   InternetHandle connection;
   InternetHandle request;  // declared last: closed first
 };
@@ -34,9 +34,6 @@ struct AddressRequest {
 // and a trace line.
 AddressRequest OpenAddress(HINTERNET root, const std::wstring& url, const wchar_t* method,
                            const std::wstring& extraHeaders);
-
-// The answer's status; 0 when it cannot be read.
-unsigned QueryStatus(HINTERNET request);
 
 // A header's text as sent (at most 511 characters); empty when it is absent or longer.
 std::wstring QueryText(HINTERNET request, DWORD query);

@@ -31,7 +31,7 @@ class ManifestSink final : public AttemptSink {
   bool Answered(const AddressRequest& opened) override {
     m_failure = opened.failure;
     if (opened.failure != AddressRequest::Failure::kNone) return false;
-    m_status = QueryStatus(opened.request.get());
+    m_status = opened.status;
     return true;
   }
   bool Received(const char* data, DWORD size) override {

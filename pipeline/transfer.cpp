@@ -67,9 +67,8 @@ class SizeSink final : public AttemptSink {
  public:
   bool Answered(const AddressRequest& opened) override {
     m_answer.failure = opened.failure;
-    m_answer.status = opened.status;  // a redirect that was not followed
+    m_answer.status = opened.status;  // also that of a redirect that was not followed
     if (opened.failure != AddressRequest::Failure::kNone) return false;
-    m_answer.status = QueryStatus(opened.request.get());
     if (AnnouncesSize(m_answer.status)) {
       m_answer.size = QueryContentLengthNumber(opened.request.get());
     }

@@ -60,7 +60,7 @@ bool TransferSink::Answered(const AddressRequest& opened) {
     return false;
   }
   const HINTERNET request = opened.request.get();
-  m_status = QueryStatus(request);
+  m_status = opened.status;
   // No Content-Range reads as none: an empty text is not a range.
   const std::optional<ContentRange> range =
       ParseContentRange(Narrow(QueryText(request, HTTP_QUERY_CONTENT_RANGE)));
