@@ -135,6 +135,10 @@ class VendorServerTest(unittest.TestCase):
             for path, route, (status, length, count) in cases:
                 with self.subTest(path=path):
                     got = probe("get", sim.url(path))
+                    if path == "/cut" and got.get("open") == "error":
+                        # The reset overtook even the status line: the connection aborted.
+                        self.assertEqual(got.get("error"), "12030", got)
+                        continue
                     self.assertEqual(got.get("open"), "ok", got)
                     self.assertEqual(got["status"], status)
                     if length:
