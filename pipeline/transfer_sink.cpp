@@ -35,7 +35,7 @@ void TransferSink::ResumeFrom(CheckedFile file, std::uint64_t offset,
   m_copy = LaunchCopy::Create(m_fileName);
   m_hash.emplace();
   LARGE_INTEGER end = {};
-  if (!m_copy || !m_copy->CopyFrom(m_file.file.get(), m_hash->BeforeFirstBlock()) ||
+  if (!m_copy || !m_copy->CopyFrom(m_file.file.get(), *m_hash) ||
       !SetFilePointerEx(m_file.file.get(), end, nullptr, FILE_END)) {
     DeleteThrough(m_file.file.get());
     m_file = CheckedFile();
@@ -105,7 +105,7 @@ bool TransferSink::Received(const char* data, DWORD size) {
     m_end = AttemptEnd::kWriteFailed;
     return false;
   }
-  if (taken > 0) m_hash->Add(data, taken);  // a failed hash costs only the record
+  if (taken > 0) m_hash->Update(data, taken);  // a failed hash costs only the record
   m_received += taken;
   PostPieces(taken);
   if (taken < size) {

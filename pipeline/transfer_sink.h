@@ -1,5 +1,6 @@
 // The transfer's sink: the cache file and the launch copy beside it as the attempts fill them,
-// block by block, hashed as they pass; the answer of each attempt judged, and how it ended.
+// block by block, hashed as they pass (on the worker's thread, while the attempt's thread reads
+// on); the answer of each attempt judged, and how it ended.
 // Blocks of up to 64 KiB are written as they come; the wizard hears of them as if they had been
 // read 4096 bytes at a time (one progress post per 4096 bytes of the attempt, and one for the
 // rest at its end).
@@ -14,7 +15,6 @@
 
 #include "pipeline/cache_folder.h"
 #include "pipeline/launch_copy.h"
-#include "pipeline/passing_hash.h"
 #include "pipeline/transfer_rules.h"
 #include "pipeline/trust.h"
 #include "pipeline/watched_attempt.h"
@@ -38,8 +38,8 @@ enum class AttemptEnd {
 // Whether the next attempt may fare better.
 bool IsTransient(AttemptEnd end);
 
-// Its calls come from the attempts' threads under their link's lock; the worker reads it
-// between attempts.
+// Answered comes from the attempts' threads under their link's lock, the blocks on the worker's
+// thread; the worker reads it between attempts.
 class TransferSink final : public AttemptSink {
  public:
   TransferSink(HWND window, const CacheFolder& cache, const std::wstring& fileName,
@@ -113,7 +113,7 @@ class TransferSink final : public AttemptSink {
   DWORD m_remoteSize;
   CheckedFile m_file;
   std::unique_ptr<LaunchCopy> m_copy;
-  std::optional<PassingHash> m_hash;  // fresh whenever the file starts again
+  std::optional<Sha256Hasher> m_hash;  // fresh whenever the file starts again
   std::uint64_t m_received = 0;
   std::uint64_t m_total = 0;
   std::wstring m_validator;

@@ -1,7 +1,6 @@
 #include "pipeline/watched_attempt.h"
 
 #include <algorithm>
-#include <array>
 #include <memory>
 
 #include "common/build_settings.h"
@@ -16,20 +15,37 @@ namespace {
 
 constexpr DWORD kStallLimitMs = settings::kStallSeconds * 1000;
 constexpr DWORD kSmallRead = 4096;
+// Reads that the attempt may make ahead of the worker.
+constexpr unsigned kSlots = 4;
+
+// One read of the body, as the worker is to hear of it.
+struct ReadBlock {
+  DWORD size = 0;  // 0: the body's end
+  bool failed = false;
+};
 
 // Shared by the worker and the attempt's thread; freed by whichever lets go of it last.
 struct AttemptLink {
   std::wstring url;
   AttemptRequest request;
   InternetHandle root;  // the attempt's own; opened by the attempt when the worker gives none
-  AttemptSink* sink = nullptr;  // the worker's; used only under the lock while not abandoned
+  AttemptSink* sink = nullptr;  // the worker's; the attempt calls Answered under the lock only
   SRWLOCK lock = SRWLOCK_INIT;
   CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
   bool finished = false;
-  bool abandoned = false;
+  bool abandoned = false;  // the worker no longer waits: the attempt touches nothing but the link
+  bool stopped = false;    // the worker wants no more of the body
   ULONGLONG lastActivity = 0;
+  // The reads the worker has not taken yet, in order from `next`; the slot after them is the
+  // attempt's to read into.
+  std::unique_ptr<char[]> slots{new char[kSlots * kLargestRead]};
+  ReadBlock blocks[kSlots];
+  unsigned next = 0;
+  unsigned filled = 0;
   // The attempt's thread's share, held from its start until it ends.
   std::shared_ptr<AttemptLink> threadsShare;
+
+  char* Slot(unsigned index) { return slots.get() + index * kLargestRead; }
 };
 
 // The lock for a call into the worker's side; false, without the lock, once it was abandoned.
@@ -68,7 +84,60 @@ DWORD ArrivedUpTo(HINTERNET request, DWORD largest) {
   return largest;
 }
 
-void RunAttempt(AttemptLink& link) {
+// The slot to read into once the worker has taken enough; nullptr when it wants no more.
+char* FreeSlot(AttemptLink& link) {
+  AcquireSRWLockExclusive(&link.lock);
+  while (link.filled == kSlots && !link.abandoned && !link.stopped) {
+    SleepConditionVariableSRW(&link.changed, &link.lock, INFINITE, 0);
+  }
+  char* const slot = link.abandoned || link.stopped
+                         ? nullptr
+                         : link.Slot((link.next + link.filled) % kSlots);
+  ReleaseSRWLockExclusive(&link.lock);
+  return slot;
+}
+
+// Hands the read just made to the worker; false once the body has ended or the worker wants
+// no more of it.
+bool HandOver(AttemptLink& link, ReadBlock block) {
+  AcquireSRWLockExclusive(&link.lock);
+  const bool wanted = !link.abandoned && !link.stopped;
+  if (wanted) {
+    link.blocks[(link.next + link.filled) % kSlots] = block;
+    ++link.filled;
+    link.lastActivity = GetTickCount64();
+  }
+  ReleaseSRWLockExclusive(&link.lock);
+  WakeAllConditionVariable(&link.changed);
+  return wanted && !block.failed && block.size > 0;
+}
+
+// On the worker's thread, with the lock held (released while the sink works): gives the sink
+// every read handed over so far, in order.
+void DeliverHandedOver(AttemptLink& link) {
+  while (link.filled > 0 && !link.stopped) {
+    const ReadBlock block = link.blocks[link.next];
+    const char* const data = link.Slot(link.next);
+    ReleaseSRWLockExclusive(&link.lock);
+    bool more = false;
+    if (block.failed) {
+      link.sink->ReadFailed();
+    } else {
+      more = link.sink->Received(data, block.size);
+    }
+    AcquireSRWLockExclusive(&link.lock);
+    link.next = (link.next + 1) % kSlots;
+    --link.filled;
+    // Waiting for the worker is no silence of the server's.
+    link.lastActivity = GetTickCount64();
+    link.stopped = !more;
+    WakeAllConditionVariable(&link.changed);
+  }
+}
+
+// The attempt: the request and, where asked, its body read into the link's slots. `inWorker`:
+// run on the worker's own thread, which then takes each read at once.
+void RunAttempt(AttemptLink& link, bool inWorker) {
   if (!link.root) link.root = OpenInternet(link.request.agent);
   AddressRequest opened;
   if (link.root) {
@@ -80,28 +149,27 @@ void RunAttempt(AttemptLink& link) {
   if (!EnterWorker(link)) return;
   bool more = link.sink->Answered(opened) && link.request.readBody;
   LeaveWorker(link);
-  std::array<char, kLargestRead> block;
   const DWORD largest = std::min(link.request.readBytes, kLargestRead);
   while (more) {
-    DWORD read = 0;
-    const bool readOk =
-        sys::InternetReadFile(opened.request.get(), block.data(),
-                              ArrivedUpTo(opened.request.get(), largest), &read) != FALSE;
-    if (!EnterWorker(link)) return;
-    if (readOk) {
-      more = link.sink->Received(block.data(), read);
-    } else {
-      link.sink->ReadFailed();
-      more = false;
+    char* const slot = FreeSlot(link);
+    if (!slot) break;
+    ReadBlock block;
+    block.failed = sys::InternetReadFile(opened.request.get(), slot,
+                                         ArrivedUpTo(opened.request.get(), largest),
+                                         &block.size) == FALSE;
+    more = HandOver(link, block);
+    if (inWorker) {
+      AcquireSRWLockExclusive(&link.lock);
+      DeliverHandedOver(link);
+      ReleaseSRWLockExclusive(&link.lock);
     }
-    LeaveWorker(link);
   }
 }
 
 DWORD WINAPI AttemptThread(LPVOID parameter) {
   AttemptLink& link = *static_cast<AttemptLink*>(parameter);
   const std::shared_ptr<AttemptLink> held = std::move(link.threadsShare);
-  RunAttempt(link);
+  RunAttempt(link, false);
   link.root.reset();
   AcquireSRWLockExclusive(&link.lock);
   link.finished = true;
@@ -125,22 +193,26 @@ Watch RunWatched(AttemptSink& sink, const std::wstring& url, AttemptRequest requ
   const KernelHandle thread(CreateThread(nullptr, 0, AttemptThread, link.get(), 0, nullptr));
   if (!thread) {  // no thread to spare: the attempt runs here, without a watchdog
     link->threadsShare.reset();
-    RunAttempt(*link);
+    RunAttempt(*link, true);
     return Watch::kEnded;
   }
   bool stalled = false;
   AcquireSRWLockExclusive(&link->lock);
-  while (!link->finished) {
+  for (;;) {
+    DeliverHandedOver(*link);
+    // Once the worker wants no more, a read the attempt may still be blocked in is not waited for.
+    if (link->finished || link->stopped) break;
     const ULONGLONG idle = GetTickCount64() - link->lastActivity;
     if (idle >= kStallLimitMs) {
-      link->abandoned = true;
       stalled = true;
       break;
     }
     SleepConditionVariableSRW(&link->changed, &link->lock, static_cast<DWORD>(kStallLimitMs - idle),
                               0);
   }
+  link->abandoned = true;
   ReleaseSRWLockExclusive(&link->lock);
+  WakeAllConditionVariable(&link->changed);
   return stalled ? Watch::kStalled : Watch::kEnded;
 }
 

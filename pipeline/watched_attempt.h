@@ -2,10 +2,11 @@
 // are set, but Wine ignores them and neither Windows nor Wine ends a blocked read when its
 // handle is closed from another thread. So each attempt (one request and, where asked, the
 // reading of its body) runs on a thread of its own with handles of its own, and the worker stops
-// waiting for it once no byte has come for the stall limit. The worker's side is reached from
-// that thread only under the link's lock and only while the worker still waits; an abandoned
-// attempt touches nothing but the link and its own handles, and ends whenever its blocked call
-// returns (or with the process).
+// waiting for it once no byte has come for the stall limit. The attempt's thread only reads: it
+// reads ahead into a few slots of the link they share, and the worker's own thread, which
+// watches meanwhile, gives each read to its sink in order. An abandoned attempt touches nothing
+// but the link and its own handles, and ends whenever its blocked call returns (or with the
+// process).
 #pragma once
 
 #include <windows.h>
@@ -18,12 +19,14 @@
 
 namespace ph {
 
-// The worker's side of one attempt, called on the attempt's thread under the link's lock.
+// The worker's side of one attempt.
 class AttemptSink {
  public:
   // The request was sent, or could not be: false ends the attempt without reading the body.
+  // Called on the attempt's thread under the link's lock, while the worker waits.
   virtual bool Answered(const AddressRequest& opened) = 0;
-  // A block of the body (size 0 at its end); false ends the attempt.
+  // A block of the body (size 0 at its end); false ends the attempt. On the worker's thread,
+  // in the order of the reads, as is ReadFailed.
   virtual bool Received(const char* data, DWORD size) = 0;
   // A read failed: the connection broke.
   virtual void ReadFailed() = 0;
@@ -40,7 +43,7 @@ struct AttemptRequest {
   DWORD readBytes = 4096;  // asked of each read of the body, at most kLargestRead
 };
 
-// The largest read of a body; its buffer is on the attempt's thread.
+// The largest read of a body.
 inline constexpr DWORD kLargestRead = 65536;
 
 enum class Watch { kEnded, kStalled };
