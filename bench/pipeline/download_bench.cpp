@@ -9,6 +9,8 @@
 //   download_bench plain <url> <file> verify    posts, then one plain WinVerifyTrust of the file
 //   download_bench plain <url> <file> verify64  the same reading 64 KiB at a time, still one
 //                                               post per 4096 bytes received
+//   download_bench plain <url> <file> wire      64 KiB reads and nothing else: no file, no
+//                                               posts, no check (the wire alone)
 //   download_bench verify <file>                that WinVerifyTrust alone
 //
 // Prints key=value lines: bytes, seconds, mib_per_s, posts_received, posts_failed,
@@ -61,7 +63,7 @@ bool PlainVerify(const std::wstring& path) {
 struct PlainJob {
   HWND window;
   std::wstring url;
-  std::wstring file;
+  std::wstring file;  // empty: nothing is written
   bool post;
   bool verify;
   DWORD readBytes;
@@ -76,20 +78,22 @@ DWORD WINAPI PlainLoop(LPVOID parameter) {
   // The worker's flags: INTERNET_FLAG_RELOAD alone would also write the whole body to INetCache.
   const HINTERNET url = InternetOpenUrlW(root, job->url.c_str(), nullptr, 0,
                                          INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
-  const HANDLE file = CreateFileW(job->file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool writes = !job->file.empty();
+  const HANDLE file = writes ? CreateFileW(job->file.c_str(), GENERIC_WRITE, 0, nullptr,
+                                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
+                             : nullptr;
   if (!root || !url || file == INVALID_HANDLE_VALUE) return 1;
   static char block[kLargestRead];
   DWORD read = 0;
   while (InternetReadFile(url, block, job->readBytes, &read) && read > 0) {
     DWORD written = 0;
-    WriteFile(file, block, read, &written, nullptr);
+    if (writes) WriteFile(file, block, read, &written, nullptr);
     g_bytes += read;
     for (DWORD posted = 0; job->post && posted < read; posted += kPostEvery) {
       if (!PostMessageW(job->window, WM_INSTALL_PROGRESS, 0, 0)) ++g_posts_failed;
     }
   }
-  CloseHandle(file);
+  if (writes) CloseHandle(file);
   InternetCloseHandle(url);
   InternetCloseHandle(root);
   g_completed = !job->verify || PlainVerify(job->file);
@@ -122,9 +126,10 @@ int wmain(int argc, wchar_t** argv) {
     code = standin::RunPumping(ph::DownloadThread, request, INFINITE);
   } else if (mode == L"plain" && argc == 5) {
     const std::wstring kind = argv[4];
-    auto* job = new PlainJob{window, argv[2], argv[3], kind != L"quiet",
+    const bool wire = kind == L"wire";
+    auto* job = new PlainJob{window, argv[2], wire ? L"" : argv[3], kind != L"quiet" && !wire,
                              kind == L"verify" || kind == L"verify64",
-                             kind == L"verify64" ? kLargestRead : kPostEvery};
+                             kind == L"verify64" || wire ? kLargestRead : kPostEvery};
     code = standin::RunPumping(PlainLoop, job, INFINITE);
   } else {
     return 2;

@@ -7,9 +7,11 @@
    SendMessageTimeout from the click until the finished page is shown.
 2. The download worker against two floors: a plain loop with the worker's WinINet flags
    (RELOAD | NO_CACHE_WRITE), file writes, one post per 4096 bytes and one plain WinVerifyTrust
-   of the file, reading 4096 bytes at a time (the fair floor) or 65536 (the wire's floor);
-   in rounds whose order turns, for each size, with min / median / max, the ratios of the
-   medians for time and peak working set, and what each side left in WinINet's INetCache.
+   of the file, reading 4096 bytes at a time (the fair floor) or 65536 (the wire's floor); and
+   beside them the wire alone (65536-byte reads, nothing written, posted or checked), which
+   neither loop reaches because each writes between its reads; in rounds whose order turns, for
+   each size, with min / median / max, the ratios of the medians for time and peak working set,
+   and what each side left in WinINet's INetCache.
 
 The bench fails (exit status 1) when any run's own requests left anything in INetCache (the CRL
 that Wine's revocation check keeps there is shown apart).
@@ -177,12 +179,13 @@ def pki_dir(build):
 
 
 def worker_against_floor(build, tmp, mib, rounds):
-    """Alternating ABBA rounds of the worker and the fair floor over one signed setup."""
+    """Rounds in turning order of the worker, the two floors and the wire alone over one signed
+    setup."""
     setup = signed_setup(build, tmp, mib)
     size = os.path.getsize(setup)
     # On the prefix's drive, as the worker's cache and copy are.
     target = os.path.join(build, "wineprefix", "drive_c", "plain-bench.bin")
-    sides = ("worker", "floor", "floor64")
+    sides = ("worker", "floor", "floor64", "wire")
     figures = {side: {"s": [], "ws": [], "cache": []} for side in sides}
 
     def one(side):
@@ -191,9 +194,10 @@ def worker_against_floor(build, tmp, mib, rounds):
         if side == "worker":
             r = run("worker", url(build))
         else:
-            r = run("plain", url(build), "C:\\plain-bench.bin",
-                    "verify64" if side == "floor64" else "verify")
-            os.unlink(target)
+            kinds = {"floor": "verify", "floor64": "verify64", "wire": "wire"}
+            r = run("plain", url(build), "C:\\plain-bench.bin", kinds[side])
+            if side != "wire":
+                os.unlink(target)
         assert r["completed"] == "1", (side, r)
         figures[side]["s"].append(float(r["seconds"]))
         figures[side]["ws"].append(int(r["peak_working_set_kib"]))
@@ -203,28 +207,31 @@ def worker_against_floor(build, tmp, mib, rounds):
     with VendorSim(pki_dir(build), routes={"/dl/setup.exe": {"body_file": setup}},
                    port=phwine.server_port(build), lifetime=7200):
         for round_number in range(rounds):
-            # Each side goes first, second and last in turn; odd rounds run backwards.
-            turned = sides[round_number % 3:] + sides[:round_number % 3]
+            # Each side goes first, second, ... and last in turn; odd rounds run backwards.
+            turned = sides[round_number % len(sides):] + sides[:round_number % len(sides)]
             for side in (turned if round_number % 2 == 0 else tuple(reversed(turned))):
                 one(side)
     clear_cache(build)
     os.unlink(setup)
-    w, f, f64 = figures["worker"], figures["floor"], figures["floor64"]
+    w, f, f64, wire = figures["worker"], figures["floor"], figures["floor64"], figures["wire"]
     print("worker vs floors, %d MiB (%d bytes), %d rounds in turning order:" % (mib, size, rounds))
     print("  worker seconds           %s" % spread(w["s"]))
     print("  4 KiB floor seconds      %s" % spread(f["s"]))
     print("  64 KiB floor seconds     %s" % spread(f64["s"]))
+    print("  wire alone seconds       %s" % spread(wire["s"]))
     print("  time ratio (medians) to the 4 KiB floor %.3f (goal <= 1.05), to the 64 KiB floor "
           "%.3f (goal <= 1.2)" % (statistics.median(w["s"]) / statistics.median(f["s"]),
                                  statistics.median(w["s"]) / statistics.median(f64["s"])))
+    print("  time ratio (medians) to the wire alone %.3f" % (
+        statistics.median(w["s"]) / statistics.median(wire["s"])))
     print("  worker peak working set KiB       %s" % spread(w["ws"], "%d"))
     print("  4 KiB floor peak working set KiB  %s" % spread(f["ws"], "%d"))
     print("  64 KiB floor peak working set KiB %s" % spread(f64["ws"], "%d"))
     print("  peak working set ratio (medians) to the 4 KiB floor %.3f (goal <= 1.1)" % (
         statistics.median(w["ws"]) / statistics.median(f["ws"])))
-    print("  INetCache bytes after each run: worker %s, 4 KiB floor %s, 64 KiB floor %s" % (
-        w["cache"], f["cache"], f64["cache"]))
-    return sum(w["cache"]) + sum(f["cache"]) + sum(f64["cache"])
+    print("  INetCache bytes after each run: worker %s, 4 KiB floor %s, 64 KiB floor %s, wire "
+          "alone %s" % (w["cache"], f["cache"], f64["cache"], wire["cache"]))
+    return sum(sum(figures[side]["cache"]) for side in sides)
 
 
 def main():
