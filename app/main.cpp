@@ -70,13 +70,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
   // The window owns the object from here: it deletes itself once the native window is gone.
   auto* wizard = new ph::CMainWnd();
+  const int dpi = kit::QueryPrimaryMonitorDpi();
+  // Made at the display's step: a window resized after it is made costs the first frame time.
+  wizard->ScaleForDisplay(dpi);
   const HWND window = wizard->Create(nullptr, kWizardWindowTitle, kWizardStyle, 0, 0, 0,
                                      kWizardCreateWidth, kWizardCreateHeight);
   // Without a native window nothing could ever post the quit message; the object is left alone
   // because a half-made window may already have deleted it.
   if (window && IsWindow(window)) {
-    // Sized for the display and centred while hidden, so the first frame is the final one.
-    wizard->PlaceForDisplay(kit::QueryPrimaryMonitorDpi());
+    // Centred while hidden at the step of its own monitor, so the first frame is the final one.
+    wizard->PlaceForDisplay(dpi);
     // The show command is ignored on purpose: the wizard always opens normally.
     ShowWindow(window, SW_SHOW);
     kit::CPaintManagerUI::MessageLoop();

@@ -243,11 +243,15 @@ void CMainWnd::setDPI(int dpi) {
   if (kit::CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
 }
 
-void CMainWnd::PlaceForDisplay(int dpi) {
+void CMainWnd::ScaleForDisplay(int dpi) {
   m_displayDPI = dpi;
   // The same step setDPI will take, so that the first frame is not followed by a jump.
   const RECT work = WorkAreaOf(m_hWnd);
   m_pm.SetDPI(FittingDpiStep(dpi, work.right - work.left, work.bottom - work.top));
+}
+
+void CMainWnd::PlaceForDisplay(int dpi) {
+  ScaleForDisplay(dpi);  // a change only when the window's monitor is another than the primary
   CenterWindow();
 }
 

@@ -28,8 +28,11 @@ class CMainWnd : public kit::WindowImplBase {
   // Snaps the DPI to the skin's steps, taking a smaller step where the unfolded window would
   // not fit its monitor's work area, and hands a new step (always the first one) to the kit.
   void setDPI(int dpi);
-  // Before the window is first shown: the kit's scale for the display's DPI step and the
-  // window centred at that size. setDPI itself follows the first frame, after the prefill.
+  // Before the window is made: the kit's scale for the DPI step that fits the primary display,
+  // so that the layout is built and the window sized at that step once.
+  void ScaleForDisplay(int dpi);
+  // Before the window is first shown: the step of its own monitor and the window centred at
+  // that size. setDPI itself follows the first frame, after the prefill.
   void PlaceForDisplay(int dpi);
 
  protected:

@@ -121,8 +121,10 @@ def click_to_finish(build, setup, tmp):
         os.unlink(log)
     config = os.path.join(tmp, "sim.cfg")
     with open(config, "w") as f:
+        # Once the finished page is shown the wizard is ended, so the full setup soon ends too
+        # instead of waiting for the page's answer.
         f.write("progress = 60, 80, 100\ninterval_ms = 0\nfinish = true\n"
-                "find_timeout_ms = 10000\nwait_ms = 600000\n")
+                "find_timeout_ms = 10000\nwait_ms = 3000\n")
     env = dict(phwine.env(), PH_FULLSETUP_LOG=phwine.winpath(log),
                PH_FULLSETUP_CONFIG=phwine.winpath(config))
     clear_cache(build)
