@@ -65,6 +65,19 @@ CHECKABLE = {sr.ROLE_CHECK}
 INTERACTIVE = {sr.ROLE_BUTTON, sr.ROLE_CHECK, sr.ROLE_LINK, sr.ROLE_TEXT}
 
 
+def still_label_tree(hwnd, label, tries=10):
+    """A tree read while the label at `label` stood still. Nothing answers this wizard's worker,
+    which goes on through its retries and renames the stage meanwhile; a read that overlapped a
+    change (its label differs from the read before) is made again."""
+    before = sr.tree(hwnd)
+    for _ in range(tries):
+        after = sr.tree(hwnd)
+        if after[label].name == before[label].name:
+            return after
+        before = after
+    return after
+
+
 class WizardAccessibilityTest(unittest.TestCase):
     def check_rows(self, nodes, rows, window, scale, shown_page=True, unfolded=True):
         client = phwine.client_rect(window.hwnd)
@@ -199,7 +212,7 @@ class WizardAccessibilityTest(unittest.TestCase):
             self.assertEqual([e for e in focus_events if e.state & sr.INVISIBLE], [],
                              "no focus event names a hidden control")
             self.assertNotIn("立即安装", [e.name for e in focus_events])
-            nodes = sr.tree(hwnd)
+            nodes = still_label_tree(hwnd, "2.2")
             # The installing page keeps the name its label gave it last.
             self.check_pages(nodes, "3", installing=nodes["2.2"].name)
             self.check_rows(nodes, FINISHED_PAGE, w.window(), w.scale)
