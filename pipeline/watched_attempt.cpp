@@ -37,8 +37,8 @@ struct AttemptLink {
   bool stopped = false;    // the worker wants no more of the body
   ULONGLONG lastActivity = 0;
   // The reads the worker has not taken yet, in order from `next`; the slot after them is the
-  // attempt's to read into.
-  std::unique_ptr<char[]> slots{new char[kSlots * kLargestRead]};
+  // attempt's to read into. Only an attempt that reads a body has them.
+  std::unique_ptr<char[]> slots;
   ReadBlock blocks[kSlots];
   unsigned next = 0;
   unsigned filled = 0;
@@ -187,6 +187,7 @@ Watch RunWatched(AttemptSink& sink, const std::wstring& url, AttemptRequest requ
   link->request = std::move(request);
   link->root = std::move(root);
   link->sink = &sink;
+  if (link->request.readBody) link->slots.reset(new char[kSlots * kLargestRead]);
   link->lastActivity = GetTickCount64();
   link->threadsShare = link;
   // The attempt is never waited for by its handle: the link tells when it has finished.
